@@ -1,0 +1,26 @@
+// The brightness change in place on a picture box's own device bits (3 or 4
+// bytes per pixel), written back, shown as the picture and refreshed after
+// columns 0, 25, 50, ... while auto-redraw is on, and once at the end.
+#ifndef BITMAP_BITMAP_BITS_H_
+#define BITMAP_BITMAP_BITS_H_
+
+#include <cstdint>
+#include <span>
+
+#include "bitmap/picture_surface.h"
+
+namespace bitmap {
+
+// Throws brightness::UnsupportedPixelsError, naming the depth, before any
+// pixel is read when the bitmap has fewer than 3 bytes per pixel, and
+// brightness::OverflowError for a factor or a scale size that does not fit.
+void DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness);
+
+// Writes `count` bytes of `bitmap_bytes` back into the persistent image, makes
+// it the picture and refreshes.
+void FlushBitmapBytes(PictureSurface& dst_picture, int32_t count,
+                      std::span<const uint8_t> bitmap_bytes);
+
+}  // namespace bitmap
+
+#endif  // BITMAP_BITMAP_BITS_H_

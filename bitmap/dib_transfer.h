@@ -1,0 +1,30 @@
+// The brightness change through a 24-bit device-independent copy: read a
+// picture box's persistent image as a bottom-up 24-bit DIB into a PixelArray
+// (3 bytes per pixel, blue, green, red; row 0 the bottom scan line), run it
+// through the level table column by column, and draw it back after columns
+// 0, 25, 50, ... while auto-redraw is on, and once at the end.
+#ifndef BITMAP_DIB_TRANSFER_H_
+#define BITMAP_DIB_TRANSFER_H_
+
+#include "bitmap/picture_surface.h"
+#include "brightness/pixel_array.h"
+
+namespace bitmap {
+
+// Replaces image_data whole with the source's persistent image.
+void GetImageData(PictureSurface& src_picture_box, brightness::PixelArray& image_data);
+
+// Draws image_data onto the destination's context at its top-left corner,
+// clipped to what both hold; with auto-redraw on, then shows the persistent
+// image as the picture and refreshes.
+void SetImageData(PictureSurface& dst_picture_box, const brightness::PixelArray& image_data);
+
+// The whole change; pixel_data is the caller's array, left holding the
+// changed pixels. Throws brightness::OverflowError for a factor or a scale
+// size that does not fit; what was drawn before an error stays drawn.
+void DrawDIBSectionBrightness(PictureSurface& dst_picture, PictureSurface& src_picture,
+                              float brightness, brightness::PixelArray& pixel_data);
+
+}  // namespace bitmap
+
+#endif  // BITMAP_DIB_TRANSFER_H_

@@ -1,0 +1,65 @@
+// PictureBox: the picture box's drawing rules, in one place for the headless
+// surface and the Qt widget alike. It owns three device bitmaps of one size
+// and depth (the persistent image, the picture and the screen surface), a
+// memory context on the image and a window context on the screen.
+//
+// Rules: with auto-redraw on, hDC draws into the persistent image and nothing
+// shows until SetPicture(Image()) and Refresh. With it off, hDC draws onto the
+// screen surface, which is painted at once (the repaint callback runs before
+// the drawing call returns) and gives way to the picture at the next repaint.
+// Refresh makes the picture what is painted and repaints synchronously.
+#ifndef PLATFORM_SURFACE_PICTURE_BOX_H_
+#define PLATFORM_SURFACE_PICTURE_BOX_H_
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "bitmap/picture_surface.h"
+#include "platform/gdi/gdi.h"
+
+namespace surface {
+
+class PictureBox final : public bitmap::PictureSurface {
+ public:
+  // A box of width x height pixels at a device depth of 16, 24 or 32 bits,
+  // all black, auto-redraw on. `repaint` paints Shown() synchronously; empty
+  // for a headless box. Throws brightness::Error for a size or depth that
+  // cannot be made.
+  PictureBox(int32_t width, int32_t height, int32_t bits_per_pixel,
+             std::function<void()> repaint = {});
+  ~PictureBox() override;
+  PictureBox(const PictureBox&) = delete;
+  PictureBox& operator=(const PictureBox&) = delete;
+
+  // Fits the box to a picture (auto-size) given as a 24-bit bottom-up DIB
+  // with 4-byte-aligned scan lines, converted to the device depth, and makes
+  // it the persistent image, the picture and what is shown. Throws
+  // brightness::Error when the span is too short or the size cannot be made.
+  void LoadPicture(int32_t width, int32_t height, std::span<const uint8_t> dib24);
+
+  // Sets the inner size apart from the bitmaps' (tests of sizes that disagree).
+  void SetScaleSize(float width, float height);
+
+  // What a paint shows now: the picture, or right after a drawing on the
+  // window context, that drawing.
+  gdi::DeviceBitmapView Shown() const;
+  int32_t BitsPerPixel() const { return bits_per_pixel_; }
+
+  bitmap::PictureObject Image() override;
+  gdi::HDC hDC() override;
+  float ScaleWidth() override;
+  float ScaleHeight() override;
+  int16_t AutoRedraw() override;
+  void SetAutoRedraw(int16_t value) override;
+  void SetPicture(const bitmap::PictureObject& picture) override;
+  void Refresh() override;
+
+ private:
+  // (members are the implementer's)
+  int32_t bits_per_pixel_;
+};
+
+}  // namespace surface
+
+#endif  // PLATFORM_SURFACE_PICTURE_BOX_H_
