@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Sets up and runs the whole test suite headless, twice: a normal build and one
+# with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, where
+# any report fails the test that made it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
+
+jobs=$(nproc)
+echo "== Normal build"
+bash tools/build.sh build
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== Sanitizer build"
+bash tools/build.sh build-asan -DBRIGHTNESS_SANITIZE=ON -DBRIGHTNESS_BENCH=OFF
+ctest --test-dir build-asan --output-on-failure -j"$jobs"
