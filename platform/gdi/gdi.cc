@@ -1,0 +1,386 @@
+// The device interface: a process-wide table of bitmaps and contexts behind
+// handles, and the pixel calls, each checked against its spans before any
+// byte moves.
+#include "platform/gdi/gdi.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace gdi {
+
+static_assert(sizeof(BITMAP) == 24);
+static_assert(offsetof(BITMAP, bmType) == 0);
+static_assert(offsetof(BITMAP, bmWidth) == 4);
+static_assert(offsetof(BITMAP, bmHeight) == 8);
+static_assert(offsetof(BITMAP, bmWidthBytes) == 12);
+static_assert(offsetof(BITMAP, bmPlanes) == 16);
+static_assert(offsetof(BITMAP, bmBitsPixel) == 18);
+static_assert(offsetof(BITMAP, bmBits) == 20);
+
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+static_assert(offsetof(BITMAPINFOHEADER, biSize) == 0);
+static_assert(offsetof(BITMAPINFOHEADER, biWidth) == 4);
+static_assert(offsetof(BITMAPINFOHEADER, biHeight) == 8);
+static_assert(offsetof(BITMAPINFOHEADER, biPlanes) == 12);
+static_assert(offsetof(BITMAPINFOHEADER, biBitCount) == 14);
+static_assert(offsetof(BITMAPINFOHEADER, biCompression) == 16);
+static_assert(offsetof(BITMAPINFOHEADER, biSizeImage) == 20);
+static_assert(offsetof(BITMAPINFOHEADER, biXPelsPerMeter) == 24);
+static_assert(offsetof(BITMAPINFOHEADER, biYPelsPerMeter) == 28);
+static_assert(offsetof(BITMAPINFOHEADER, biClrUsed) == 32);
+static_assert(offsetof(BITMAPINFOHEADER, biClrImportant) == 36);
+
+static_assert(sizeof(RGBQUAD) == 4);
+static_assert(offsetof(RGBQUAD, rgbBlue) == 0);
+static_assert(offsetof(RGBQUAD, rgbGreen) == 1);
+static_assert(offsetof(RGBQUAD, rgbRed) == 2);
+static_assert(offsetof(RGBQUAD, rgbReserved) == 3);
+
+static_assert(sizeof(BITMAPINFO) == 1064);
+static_assert(offsetof(BITMAPINFO, bmiHeader) == 0);
+static_assert(offsetof(BITMAPINFO, bmiColors) == 40);
+
+namespace {
+
+constexpr int64_t kMaxBytes = std::numeric_limits<int32_t>::max();
+constexpr uint8_t kUnusedByte = 0xFF;
+
+struct DeviceBitmap {
+  int32_t width;
+  int32_t height;
+  int32_t width_bytes;
+  int32_t bits_per_pixel;
+  std::vector<uint8_t> bits;
+};
+
+struct Context {
+  HBITMAP target;
+  // Shared so that a call can run it after letting go of the table, even if
+  // the callback deletes its own context.
+  std::shared_ptr<const std::function<void()>> shown;
+};
+
+using Object = std::variant<std::monostate, DeviceBitmap, Context>;
+
+// The table moves its objects when it grows; moving keeps a bitmap's bytes
+// where they are, which AccessBitmap's spans rely on. A copy would not.
+static_assert(std::is_nothrow_move_constructible_v<Object>);
+
+// Handle h names objects_[h - 1]. A deleted object leaves an empty slot
+// behind, so its handle stays stale for good.
+class HandleTable {
+ public:
+  HGDIOBJ Add(Object object) {
+    if (objects_.size() >= static_cast<size_t>(std::numeric_limits<HGDIOBJ>::max())) return 0;
+    objects_.push_back(std::move(object));
+    return static_cast<HGDIOBJ>(objects_.size());
+  }
+
+  template <typename T>
+  T* Find(HGDIOBJ h) {
+    if (h <= 0 || static_cast<size_t>(h) > objects_.size()) return nullptr;
+    return std::get_if<T>(&objects_[static_cast<size_t>(h) - 1]);
+  }
+
+  bool Remove(HGDIOBJ h) {
+    if (Find<DeviceBitmap>(h) == nullptr && Find<Context>(h) == nullptr) return false;
+    objects_[static_cast<size_t>(h) - 1] = std::monostate{};
+    return true;
+  }
+
+ private:
+  std::vector<Object> objects_;
+};
+
+// The table with its lock held for the length of one call.
+class LockedTable {
+ public:
+  LockedTable() : lock_(Mutex()) {}
+  HandleTable* operator->() { return &Table(); }
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static HandleTable& Table() {
+    static HandleTable table;
+    return table;
+  }
+  std::lock_guard<std::mutex> lock_;
+};
+
+bool IsSupportedDepth(int32_t bits_per_pixel) {
+  return bits_per_pixel == 16 || bits_per_pixel == 24 || bits_per_pixel == 32;
+}
+
+bool IsDib24Header(const BITMAPINFOHEADER& header) {
+  return header.biSize == sizeof(BITMAPINFOHEADER) && header.biPlanes == 1 &&
+         header.biBitCount == 24 && header.biCompression == BI_RGB;
+}
+
+// One device scan line of `pixels` pixels into B, G, R triples.
+void DeviceRowToDib(int32_t bits_per_pixel, const uint8_t* src, uint8_t* dst,
+                    size_t pixels) {
+  switch (bits_per_pixel) {
+    case 32:
+      for (size_t x = 0; x < pixels; ++x) {
+        dst[3 * x] = src[4 * x];
+        dst[3 * x + 1] = src[4 * x + 1];
+        dst[3 * x + 2] = src[4 * x + 2];
+      }
+      break;
+    case 24:
+      std::memcpy(dst, src, 3 * pixels);
+      break;
+    case 16:
+      for (size_t x = 0; x < pixels; ++x) {
+        const unsigned v = static_cast<unsigned>(src[2 * x]) |
+                           (static_cast<unsigned>(src[2 * x + 1]) << 8);
+        const unsigned r5 = v >> 11;
+        const unsigned g6 = (v >> 5) & 0x3Fu;
+        const unsigned b5 = v & 0x1Fu;
+        dst[3 * x] = static_cast<uint8_t>((b5 << 3) | (b5 >> 2));
+        dst[3 * x + 1] = static_cast<uint8_t>((g6 << 2) | (g6 >> 4));
+        dst[3 * x + 2] = static_cast<uint8_t>((r5 << 3) | (r5 >> 2));
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// B, G, R triples into one device scan line of `pixels` pixels.
+void DibRowToDevice(int32_t bits_per_pixel, const uint8_t* src, uint8_t* dst,
+                    size_t pixels) {
+  switch (bits_per_pixel) {
+    case 32:
+      for (size_t x = 0; x < pixels; ++x) {
+        dst[4 * x] = src[3 * x];
+        dst[4 * x + 1] = src[3 * x + 1];
+        dst[4 * x + 2] = src[3 * x + 2];
+        dst[4 * x + 3] = kUnusedByte;
+      }
+      break;
+    case 24:
+      std::memcpy(dst, src, 3 * pixels);
+      break;
+    case 16:
+      for (size_t x = 0; x < pixels; ++x) {
+        const unsigned v = ((static_cast<unsigned>(src[3 * x + 2]) >> 3) << 11) |
+                           ((static_cast<unsigned>(src[3 * x + 1]) >> 2) << 5) |
+                           (static_cast<unsigned>(src[3 * x]) >> 3);
+        dst[2 * x] = static_cast<uint8_t>(v & 0xFFu);
+        dst[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// A half-open range [begin, end) of offsets into a source and destination
+// run of `length`, cut so that both stay inside [0, size).
+struct Span1D {
+  int64_t begin;
+  int64_t end;
+};
+Span1D Clip(int64_t src_origin, int64_t src_size, int64_t dst_origin, int64_t dst_size,
+            int64_t length) {
+  const int64_t begin = std::max({int64_t{0}, -src_origin, -dst_origin});
+  const int64_t end = std::min({length, src_size - src_origin, dst_size - dst_origin});
+  return {begin, std::max(begin, end)};
+}
+
+}  // namespace
+
+std::optional<int32_t> DeviceScanLineBytes(int32_t width, int32_t bits_per_pixel) {
+  if (width < 0 || !IsSupportedDepth(bits_per_pixel)) return std::nullopt;
+  const int64_t bytes = int64_t{width} * (bits_per_pixel / 8);
+  const int64_t even = (bytes + 1) & ~int64_t{1};
+  if (even > kMaxBytes) return std::nullopt;
+  return static_cast<int32_t>(even);
+}
+
+std::optional<int32_t> DibScanLineBytes(int32_t width) {
+  if (width < 0) return std::nullopt;
+  const int64_t aligned = (int64_t{width} * 3 + 3) & ~int64_t{3};
+  if (aligned > kMaxBytes) return std::nullopt;
+  return static_cast<int32_t>(aligned);
+}
+
+HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t bits_per_pixel) {
+  const std::optional<int32_t> width_bytes = DeviceScanLineBytes(width, bits_per_pixel);
+  if (!width_bytes || height < 0) return 0;
+  const int64_t total = int64_t{*width_bytes} * height;
+  if (total > kMaxBytes) return 0;
+  DeviceBitmap bitmap{width, height, *width_bytes, bits_per_pixel, {}};
+  try {
+    bitmap.bits.assign(static_cast<size_t>(total), 0);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  if (bits_per_pixel == 32) {
+    for (size_t i = 3; i < bitmap.bits.size(); i += 4) bitmap.bits[i] = kUnusedByte;
+  }
+  LockedTable table;
+  return table->Add(std::move(bitmap));
+}
+
+HDC CreateMemoryDC(HBITMAP bitmap) { return CreateWindowDC(bitmap, {}); }
+
+HDC CreateWindowDC(HBITMAP screen, std::function<void()> shown) {
+  std::shared_ptr<const std::function<void()>> callback;
+  if (shown) callback = std::make_shared<const std::function<void()>>(std::move(shown));
+  LockedTable table;
+  if (table->Find<DeviceBitmap>(screen) == nullptr) return 0;
+  return table->Add(Context{screen, std::move(callback)});
+}
+
+bool DeleteObject(HGDIOBJ h) {
+  LockedTable table;
+  return table->Remove(h);
+}
+
+std::optional<DeviceBitmapView> AccessBitmap(HBITMAP bitmap) {
+  LockedTable table;
+  DeviceBitmap* found = table->Find<DeviceBitmap>(bitmap);
+  if (found == nullptr) return std::nullopt;
+  return DeviceBitmapView{found->width, found->height, found->width_bytes,
+                          found->bits_per_pixel, std::span<uint8_t>(found->bits)};
+}
+
+int32_t GetObjectA(HGDIOBJ h, int32_t cb, BITMAP& object) {
+  if (cb < static_cast<int32_t>(sizeof(BITMAP))) return 0;
+  LockedTable table;
+  const DeviceBitmap* found = table->Find<DeviceBitmap>(h);
+  if (found == nullptr) return 0;
+  object = BITMAP{0,
+                  found->width,
+                  found->height,
+                  found->width_bytes,
+                  1,
+                  static_cast<int16_t>(found->bits_per_pixel),
+                  0};
+  return static_cast<int32_t>(sizeof(BITMAP));
+}
+
+int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines,
+                  std::span<uint8_t> bits, const BITMAPINFO& info, uint32_t usage) {
+  const BITMAPINFOHEADER& header = info.bmiHeader;
+  if (usage != DIB_RGB_COLORS || !IsDib24Header(header)) return 0;
+  LockedTable table;
+  const DeviceBitmap* found = table->Find<DeviceBitmap>(bitmap);
+  if (table->Find<Context>(hdc) == nullptr || found == nullptr) return 0;
+  if (header.biWidth != found->width || header.biHeight != found->height) return 0;
+  const std::optional<int32_t> stride = DibScanLineBytes(found->width);
+  if (!stride) return 0;
+
+  const int64_t height = found->height;
+  const int64_t first = std::min<int64_t>(start, height);
+  const int64_t wanted = std::min<int64_t>(lines, height - first);
+  if (*stride == 0) return static_cast<int32_t>(wanted);  // lines of no bytes
+  const int64_t count =
+      std::min<int64_t>(wanted, static_cast<int64_t>(bits.size() / static_cast<size_t>(*stride)));
+
+  const size_t dib_stride = static_cast<size_t>(*stride);
+  const size_t row_bytes = 3 * static_cast<size_t>(found->width);
+  const size_t device_stride = static_cast<size_t>(found->width_bytes);
+  for (int64_t k = 0; k < count; ++k) {
+    const size_t device_row = static_cast<size_t>(height - 1 - (first + k));
+    uint8_t* dst = bits.data() + static_cast<size_t>(k) * dib_stride;
+    DeviceRowToDib(found->bits_per_pixel, found->bits.data() + device_row * device_stride, dst,
+                   static_cast<size_t>(found->width));
+    std::memset(dst + row_bytes, 0, dib_stride - row_bytes);
+  }
+  return static_cast<int32_t>(count);
+}
+
+int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_width,
+                      int32_t dest_height, int32_t x_src, int32_t y_src, int32_t src_width,
+                      int32_t src_height, std::span<const uint8_t> bits,
+                      const BITMAPINFO& info, uint32_t usage, uint32_t rop) {
+  const BITMAPINFOHEADER& header = info.bmiHeader;
+  if (usage != DIB_RGB_COLORS || rop != SRCCOPY || !IsDib24Header(header)) return 0;
+  if (dest_width != src_width || dest_height != src_height || src_width < 0 || src_height < 0) {
+    return 0;
+  }
+  if (header.biWidth < 0 || header.biHeight <= 0) return 0;
+  const std::optional<int32_t> stride = DibScanLineBytes(header.biWidth);
+  if (!stride || *stride == 0) return 0;
+
+  std::shared_ptr<const std::function<void()>> shown;
+  int64_t drawn = 0;
+  {
+    LockedTable table;
+    const Context* context = table->Find<Context>(hdc);
+    if (context == nullptr) return 0;
+    DeviceBitmap* target = table->Find<DeviceBitmap>(context->target);
+    if (target == nullptr) return 0;
+
+    // Only the DIB's bottom `available` lines lie wholly inside `bits`; the
+    // lines above them, the top of the picture, are not drawn.
+    const int64_t dib_height = header.biHeight;
+    const int64_t available =
+        std::min<int64_t>(dib_height, static_cast<int64_t>(bits.size() / static_cast<size_t>(*stride)));
+    const int64_t first_row = dib_height - available;  // counted from the top
+    const Span1D cols = Clip(x_src, header.biWidth, x_dest, target->width, src_width);
+    const Span1D rows = Clip(int64_t{y_src} - first_row, available, y_dest, target->height, src_height);
+    if (cols.begin == cols.end) return 0;
+
+    const size_t pixels = static_cast<size_t>(cols.end - cols.begin);
+    const size_t device_pixel = static_cast<size_t>(target->bits_per_pixel / 8);
+    const size_t device_column = static_cast<size_t>(x_dest + cols.begin) * device_pixel;
+    const size_t dib_column = static_cast<size_t>(x_src + cols.begin) * 3;
+    for (int64_t k = rows.begin; k < rows.end; ++k) {
+      const size_t dib_line = static_cast<size_t>(dib_height - 1 - (y_src + k));
+      const size_t device_row = static_cast<size_t>(y_dest + k);
+      DibRowToDevice(target->bits_per_pixel,
+                     bits.data() + dib_line * static_cast<size_t>(*stride) + dib_column,
+                     target->bits.data() + device_row * static_cast<size_t>(target->width_bytes) +
+                         device_column,
+                     pixels);
+    }
+    drawn = rows.end - rows.begin;
+    if (drawn > 0) shown = context->shown;
+  }
+  if (shown) (*shown)();
+  return static_cast<int32_t>(drawn);
+}
+
+int32_t GetBitmapBits(HBITMAP bitmap, int32_t count, std::span<uint8_t> bits) {
+  if (count < 0) return 0;
+  LockedTable table;
+  const DeviceBitmap* found = table->Find<DeviceBitmap>(bitmap);
+  if (found == nullptr || found->width_bytes == 0) return 0;
+  const size_t limit = std::min({static_cast<size_t>(count), bits.size(), found->bits.size()});
+  const size_t line = static_cast<size_t>(found->width_bytes);
+  const size_t bytes = limit / line * line;
+  if (bytes == 0) return 0;
+  std::memcpy(bits.data(), found->bits.data(), bytes);
+  return static_cast<int32_t>(bytes);
+}
+
+int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bits) {
+  if (count < 0) return 0;
+  LockedTable table;
+  DeviceBitmap* found = table->Find<DeviceBitmap>(bitmap);
+  if (found == nullptr || found->width_bytes == 0) return 0;
+  const size_t limit = std::min({static_cast<size_t>(count), bits.size(), found->bits.size()});
+  const size_t line = static_cast<size_t>(found->width_bytes);
+  const size_t bytes = limit / line * line;
+  if (bytes == 0) return 0;
+  std::memcpy(found->bits.data(), bits.data(), bytes);
+  return static_cast<int32_t>(bytes);
+}
+
+}  // namespace gdi

@@ -5,15 +5,25 @@
 // handle makes a call fail harmlessly: it returns 0 and touches nothing.
 //
 // Device bitmaps are in the device's own format: top-down scan lines of
-// bmWidthBytes bytes, 3 or 4 bytes per pixel brought up to an even number of
-// bytes per line. 32 bits per pixel are blue, green, red, unused; 24 bits
+// bmWidthBytes bytes, 2, 3 or 4 bytes per pixel brought up to an even number
+// of bytes per line. 32 bits per pixel are blue, green, red, unused; 24 bits
 // blue, green, red; 16 bits 5-6-5 (red in the high bits), little-endian.
+// Drawing writes 0xFF into the unused byte, the value a 32-bit RGB display
+// image expects there, and never touches the padding byte of a scan line.
 //
 // DIBs exchanged with GetDIBits and StretchDIBits are 24-bit, BI_RGB,
 // bottom-up (positive biHeight), scan lines padded to a multiple of 4 bytes.
+// 5-6-5 pixels widen to 8 bits a channel by repeating their top bits
+// ((r5 << 3) | (r5 >> 2)) and narrow by dropping the low bits (r8 >> 3), so a
+// 16-bit picture survives a round trip through a DIB unchanged.
 //
 // Short spans: a span too short for a request transfers only the whole scan
-// lines that fit in it, and the call returns how many it transferred.
+// lines that fit in it, and the call returns how many it transferred. A DIB
+// scan line counts as fitting only with its padding.
+//
+// Thread safety: the handle table is guarded, so calls from several threads
+// do not race on it; bytes reached through AccessBitmap are the caller's to
+// guard. Callbacks run with no lock held and may call back in.
 #ifndef PLATFORM_GDI_GDI_H_
 #define PLATFORM_GDI_GDI_H_
 
@@ -74,15 +84,20 @@ inline constexpr uint32_t SRCCOPY = 0x00CC0020;
 int32_t GetObjectA(HGDIOBJ h, int32_t cb, BITMAP& object);
 
 // Converts scan lines start .. start + lines - 1 of the bitmap (counted from
-// the bottom) into the 24-bit DIB described by `info` (biWidth and biHeight
-// must match the bitmap), writing from the start of `bits`, bottom line
-// first. `hdc` must be a valid context. Returns the lines written.
+// the bottom, cut at its top) into the 24-bit DIB described by `info`
+// (biWidth and biHeight must match the bitmap), writing from the start of
+// `bits`, bottom line first, each line's padding bytes as zero. `hdc` must be
+// a valid context. Returns the lines written; 0 and `bits` untouched when the
+// request is refused.
 int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines,
                   std::span<uint8_t> bits, const BITMAPINFO& info, uint32_t usage);
 
-// Copies a 24-bit DIB one pixel to one pixel onto the context's surface at
-// (x_dest, y_dest), clipped to it. Source and destination sizes must be equal
-// (no stretching), rop SRCCOPY, usage DIB_RGB_COLORS. Returns the lines drawn.
+// Copies the source rectangle of a 24-bit DIB (x_src, y_src from the
+// picture's top-left corner) one pixel to one pixel onto the context's
+// bitmap at (x_dest, y_dest), clipped to both. Source and destination sizes
+// must be equal and not negative (no stretching, no mirroring), rop SRCCOPY,
+// usage DIB_RGB_COLORS; anything else draws nothing and returns 0. Returns
+// the lines drawn; a window context calls its `shown` after drawing any.
 int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_width,
                       int32_t dest_height, int32_t x_src, int32_t y_src, int32_t src_width,
                       int32_t src_height, std::span<const uint8_t> bits,
@@ -90,29 +105,68 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
 
 // Copy the first min(count, bits.size(), bitmap size) bytes of the bitmap's
 // scan lines, one after another, out of or into `bits`, rounded down to whole
-// scan lines. Return the bytes copied.
+// scan lines, padding included. Return the bytes copied; 0 for a negative
+// count. Neither goes through a context, so neither calls a `shown`.
 int32_t GetBitmapBits(HBITMAP bitmap, int32_t count, std::span<uint8_t> bits);
 int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bits);
 
 // --- Object management (the platform's side, not the pixel calls) ---
 
-// A device bitmap of the given size at 16, 24 or 32 bits per pixel, all bytes
-// zero. Returns 0 for an unsupported depth or a size whose bytes overflow.
+// A device bitmap of the given size at 16, 24 or 32 bits per pixel, all
+// black: every byte zero but the unused byte of a 32-bit pixel, which is
+// 0xFF. A zero width or height gives an empty bitmap. Returns 0 for an
+// unsupported depth, a negative size, a byte count beyond int32_t, or no
+// memory.
 HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t bits_per_pixel);
 
-// A memory context drawing into `bitmap`.
+// A memory context drawing into `bitmap`; 0 when `bitmap` is not one. A
+// context names its bitmap by handle: once the bitmap is deleted, drawing
+// through the context fails.
 HDC CreateMemoryDC(HBITMAP bitmap);
 
 // A window context drawing onto the screen surface `screen` (a device
-// bitmap); after every drawing it calls `shown`, so the drawing shows at once.
+// bitmap); after every drawing it calls `shown` (if not empty), so the
+// drawing shows at once.
 HDC CreateWindowDC(HBITMAP screen, std::function<void()> shown);
 
 // Deletes a bitmap or context; its handle becomes stale and is never reused.
-// Returns false for an unknown handle.
+// Returns false for an unknown or stale handle.
 bool DeleteObject(HGDIOBJ h);
 
+// Owns one bitmap or context handle and deletes it when it goes.
+class UniqueObject {
+ public:
+  UniqueObject() = default;
+  explicit UniqueObject(HGDIOBJ h) : h_(h) {}
+  ~UniqueObject() { Reset(); }
+  UniqueObject(UniqueObject&& other) noexcept : h_(other.Release()) {}
+  UniqueObject& operator=(UniqueObject&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      h_ = other.Release();
+    }
+    return *this;
+  }
+  UniqueObject(const UniqueObject&) = delete;
+  UniqueObject& operator=(const UniqueObject&) = delete;
+
+  HGDIOBJ get() const { return h_; }
+  HGDIOBJ Release() {
+    const HGDIOBJ h = h_;
+    h_ = 0;
+    return h;
+  }
+  void Reset() {
+    if (h_ != 0) DeleteObject(Release());
+  }
+
+ private:
+  HGDIOBJ h_ = 0;
+};
+
 // The geometry and bytes of a live device bitmap, for the platform's own use
-// (display, copies). The span stays valid until the bitmap is deleted.
+// (display, copies). The span stays valid until the bitmap is deleted;
+// nullopt for a handle that is not a live bitmap.
 struct DeviceBitmapView {
   int32_t width;
   int32_t height;
@@ -122,10 +176,12 @@ struct DeviceBitmapView {
 };
 std::optional<DeviceBitmapView> AccessBitmap(HBITMAP bitmap);
 
-// Bytes per device scan line for a width and depth, or nullopt on overflow.
+// Bytes per device scan line for a width and depth, or nullopt for a
+// negative width, an unsupported depth or a count beyond int32_t.
 std::optional<int32_t> DeviceScanLineBytes(int32_t width, int32_t bits_per_pixel);
 
-// Bytes per 24-bit DIB scan line (a multiple of 4), or nullopt on overflow.
+// Bytes per 24-bit DIB scan line (a multiple of 4), or nullopt for a
+// negative width or a count beyond int32_t.
 std::optional<int32_t> DibScanLineBytes(int32_t width);
 
 }  // namespace gdi
