@@ -6,8 +6,14 @@
 // Rules: with auto-redraw on, hDC draws into the persistent image and nothing
 // shows until SetPicture(Image()) and Refresh. With it off, hDC draws onto the
 // screen surface, which is painted at once (the repaint callback runs before
-// the drawing call returns) and gives way to the picture at the next repaint.
-// Refresh makes the picture what is painted and repaints synchronously.
+// the drawing call returns) and gives way to the picture at the next repaint,
+// the next Refresh. Refresh makes the picture what is painted and repaints
+// synchronously. The screen surface starts each run of drawings from what is
+// shown: reading hDC with auto-redraw off first brings it up to the picture
+// when the picture is what shows, so a drawing that covers part of the box
+// shows over the picture.
+//
+// Costs: SetPicture is one copy of the bitmap; Refresh copies nothing.
 #ifndef PLATFORM_SURFACE_PICTURE_BOX_H_
 #define PLATFORM_SURFACE_PICTURE_BOX_H_
 
@@ -16,9 +22,17 @@
 #include <span>
 
 #include "bitmap/picture_surface.h"
+#include "brightness/errors.h"
 #include "platform/gdi/gdi.h"
 
 namespace surface {
+
+// A picture-box operation that cannot be carried out: a bitmap that cannot be
+// made, a picture of the wrong size, a handle that names no bitmap.
+class ControlError : public brightness::Error {
+ public:
+  using brightness::Error::Error;
+};
 
 class PictureBox final : public bitmap::PictureSurface {
  public:
@@ -41,8 +55,9 @@ class PictureBox final : public bitmap::PictureSurface {
   // Sets the inner size apart from the bitmaps' (tests of sizes that disagree).
   void SetScaleSize(float width, float height);
 
-  // What a paint shows now: the picture, or right after a drawing on the
-  // window context, that drawing.
+  // What a paint shows now: the picture, or after a drawing on the window
+  // context and until the next Refresh, the screen surface with that drawing.
+  // Valid until the next LoadPicture.
   gdi::DeviceBitmapView Shown() const;
   int32_t BitsPerPixel() const { return bits_per_pixel_; }
 
@@ -52,12 +67,38 @@ class PictureBox final : public bitmap::PictureSurface {
   float ScaleHeight() override;
   int16_t AutoRedraw() override;
   void SetAutoRedraw(int16_t value) override;
+  // Copies the named bitmap, which must be a live bitmap of the box's size
+  // and depth (ControlError otherwise), into the picture: one copy, after
+  // which the two are independent. Repaints nothing; Refresh shows it.
   void SetPicture(const bitmap::PictureObject& picture) override;
   void Refresh() override;
 
  private:
-  // (members are the implementer's)
+  // The three bitmaps of one size and depth and the two contexts on them,
+  // made together so that LoadPicture can replace them all or none.
+  struct Surfaces {
+    gdi::UniqueObject image;
+    gdi::UniqueObject picture;
+    gdi::UniqueObject screen;
+    gdi::UniqueObject image_dc;   // declared after the bitmaps: deleted first
+    gdi::UniqueObject screen_dc;
+    gdi::DeviceBitmapView image_view;
+    gdi::DeviceBitmapView picture_view;
+    gdi::DeviceBitmapView screen_view;
+  };
+  Surfaces MakeSurfaces(int32_t width, int32_t height, int32_t bits_per_pixel);
+  void OnScreenDrawn();
+
   int32_t bits_per_pixel_;
+  std::function<void()> repaint_;
+  Surfaces surfaces_;
+  float scale_width_;
+  float scale_height_;
+  bool auto_redraw_ = true;
+  // A drawing on the screen surface is what shows, until the next Refresh.
+  bool screen_shown_ = false;
+  // The screen surface holds the same bytes as the picture.
+  bool screen_matches_picture_ = true;
 };
 
 }  // namespace surface
