@@ -12,12 +12,18 @@
 namespace bitmap {
 
 // Throws brightness::UnsupportedPixelsError, naming the depth, before any
-// pixel is read when the bitmap has fewer than 3 bytes per pixel, and
+// pixel is read when the bitmap has fewer than 3 bytes per pixel (a bitmap of
+// no pixels is not refused: nothing would be touched), and
 // brightness::OverflowError for a factor or a scale size that does not fit.
+// Odd widths at 24 bits (padded scan lines) are changed like any other; the
+// sweep is clipped to the bitmap. Every write-back, the last one also with
+// auto-redraw off, is followed by the picture assignment and a refresh.
 void DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness);
 
-// Writes `count` bytes of `bitmap_bytes` back into the persistent image, makes
-// it the picture and refreshes.
+// Writes `count` bytes of `bitmap_bytes` (whole scan lines, one after
+// another) back into the persistent image, makes it the picture and
+// refreshes. Throws brightness::Error, before anything is written, when the
+// span holds fewer than `count` bytes or `count` is negative.
 void FlushBitmapBytes(PictureSurface& dst_picture, int32_t count,
                       std::span<const uint8_t> bitmap_bytes);
 

@@ -11,16 +11,22 @@
 
 namespace bitmap {
 
-// Replaces image_data whole with the source's persistent image.
+// Replaces image_data whole with the source's persistent image: extents
+// (3, bmWidth, bmHeight), element (c, x, y) byte c (blue, green, red) of
+// pixel x of scan line y counted from the bottom. Any width is read: padded
+// scan lines are cut to the array's rows. A bitmap of no pixels, or one whose
+// record cannot be read, gives an empty array and no transfer.
 void GetImageData(PictureSurface& src_picture_box, brightness::PixelArray& image_data);
 
 // Draws image_data onto the destination's context at its top-left corner,
-// clipped to what both hold; with auto-redraw on, then shows the persistent
-// image as the picture and refreshes.
+// clipped to what both the array and the destination's bitmap hold; with
+// auto-redraw on, then shows the persistent image as the picture and
+// refreshes (also when there was nothing to draw).
 void SetImageData(PictureSurface& dst_picture_box, const brightness::PixelArray& image_data);
 
 // The whole change; pixel_data is the caller's array, left holding the
-// changed pixels. Throws brightness::OverflowError for a factor or a scale
+// changed pixels. The sweep's bounds are the destination's scale size, read
+// once after the array is filled and clipped to the array. Throws brightness::OverflowError for a factor or a scale
 // size that does not fit; what was drawn before an error stays drawn.
 void DrawDIBSectionBrightness(PictureSurface& dst_picture, PictureSurface& src_picture,
                               float brightness, brightness::PixelArray& pixel_data);

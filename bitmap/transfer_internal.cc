@@ -1,0 +1,29 @@
+#include "bitmap/transfer_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace bitmap::internal {
+
+gdi::BITMAPINFO MakeDibHeader(int32_t width, int32_t height) {
+  gdi::BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(gdi::BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // positive: bottom-up scan lines
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = gdi::BI_RGB;
+  return info;
+}
+
+void CopyRows(std::span<const uint8_t> src, size_t src_stride, std::span<uint8_t> dst,
+              size_t dst_stride, size_t row_bytes) {
+  if (src_stride == 0 || dst_stride == 0 || row_bytes == 0) return;
+  row_bytes = std::min({row_bytes, src_stride, dst_stride});
+  const size_t rows = std::min(src.size() / src_stride, dst.size() / dst_stride);
+  for (size_t row = 0; row < rows; ++row) {
+    std::memcpy(dst.data() + row * dst_stride, src.data() + row * src_stride, row_bytes);
+  }
+}
+
+}  // namespace bitmap::internal
