@@ -26,7 +26,7 @@ inline constexpr std::uint8_t kCom = 0xFE;
 struct JfifHeader {
   std::uint8_t major_version = 0;
   std::uint8_t minor_version = 0;
-  std::uint8_t density_units = 0;  // 0 aspect only, 1 per inch, 2 per cm
+  std::uint8_t density_units = 0;  // 0 pixel shape only, 1 per inch, 2 per cm
   std::uint16_t x_density = 0;
   std::uint16_t y_density = 0;
   std::uint8_t thumbnail_width = 0;
