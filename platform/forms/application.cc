@@ -1,0 +1,57 @@
+#include "platform/forms/application.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string_view>
+
+namespace forms {
+namespace {
+
+bool IsSet(const EnvironmentLookup& environment, const char* name) {
+  const char* value = environment(name);
+  return value != nullptr && *value != '\0';
+}
+
+std::string_view ProgramName(int argc, char** argv) {
+  if (argc < 1 || argv[0] == nullptr) return "program";
+  const std::string_view path = argv[0];
+  const size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::optional<std::string> MissingDisplay(const EnvironmentLookup& environment) {
+  if (IsSet(environment, "QT_QPA_PLATFORM") || IsSet(environment, "DISPLAY") ||
+      IsSet(environment, "WAYLAND_DISPLAY")) {
+    return std::nullopt;
+  }
+  return "there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+         "set). Run it inside a desktop session, or set QT_QPA_PLATFORM (for example "
+         "QT_QPA_PLATFORM=offscreen).";
+}
+
+int Run(int argc, char** argv, const QString& icon,
+        const std::function<std::unique_ptr<Form>()>& create_main_form) {
+  const std::string_view program = ProgramName(argc, argv);
+  if (const auto missing = MissingDisplay(std::getenv)) {
+    std::cerr << program << ": " << *missing << '\n';
+    return EXIT_FAILURE;
+  }
+  QApplication application(argc, argv);
+  QApplication::setWindowIcon(QIcon(icon));
+  std::unique_ptr<Form> form;
+  try {
+    form = create_main_form();
+  } catch (const std::exception& e) {
+    std::cerr << program << ": the window could not be created: " << e.what() << '\n';
+    return EXIT_FAILURE;
+  }
+  form->Show();
+  return QApplication::exec();
+}
+
+}  // namespace forms

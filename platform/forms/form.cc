@@ -1,0 +1,262 @@
+#include "platform/forms/form.h"
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
+#include <array>
+#include <new>
+
+#include "platform/forms/command_button.h"
+#include "platform/forms/picture_box_widget.h"
+
+namespace forms {
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QRect PixelRect(const TwipsRect& twips) {
+  return QRect(TwipsToPixels(twips.left), TwipsToPixels(twips.top), TwipsToPixels(twips.width),
+               TwipsToPixels(twips.height));
+}
+
+QFont FontFrom(const FontDescription& stored) {
+  // The character set has no counterpart: Qt's texts are Unicode.
+  QFont font(FromUtf8(stored.name));
+  font.setPointSizeF(stored.size_points);
+  font.setWeight(static_cast<QFont::Weight>(stored.weight));
+  font.setItalic(stored.italic);
+  font.setUnderline(stored.underline);
+  font.setStrikeOut(stored.strikethrough);
+  return font;
+}
+
+struct SystemColor {
+  uint32_t number;
+  QPalette::ColorRole role;
+};
+// The system colours the stored descriptions use, by number.
+constexpr std::array kSystemColors = {
+    SystemColor{5, QPalette::Base},         // window background
+    SystemColor{8, QPalette::Text},         // window text
+    SystemColor{15, QPalette::Button},      // button face
+    SystemColor{18, QPalette::ButtonText},  // button text
+};
+
+}  // namespace
+
+void ShowErrorBox(QWidget& form, const QString& message) {
+  QMessageBox::critical(&form, form.windowTitle(), message);
+}
+
+QString ErrorMessage(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const brightness::Error& e) {
+    return QString::fromUtf8(e.what());
+  } catch (const std::bad_alloc&) {
+    return QStringLiteral("There was not enough memory to finish the operation. "
+                          "Nothing more was changed.");
+  } catch (const std::exception& e) {
+    return QStringLiteral("The operation stopped because of an unexpected internal error (%1). "
+                          "Nothing more was changed.")
+        .arg(QString::fromUtf8(e.what()));
+  } catch (...) {
+    return QStringLiteral("The operation stopped because of an unknown internal error. "
+                          "Nothing more was changed.");
+  }
+}
+
+QColor ColorFromOle(OleColor color, const QPalette& palette) {
+  constexpr OleColor kSystemFlag = 0x80000000;
+  if ((color & kSystemFlag) == 0) {
+    // Stored as 0x00BBGGRR.
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+  }
+  const uint32_t number = color & ~kSystemFlag;
+  const auto* found = std::find_if(kSystemColors.begin(), kSystemColors.end(),
+                                   [number](const SystemColor& c) { return c.number == number; });
+  if (found == kSystemColors.end()) {
+    throw brightness::Error("The system colour " + std::to_string(number) + " is not known.");
+  }
+  return palette.color(found->role);
+}
+
+int16_t Value(const QCheckBox& check_box) {
+  switch (check_box.checkState()) {
+    case Qt::Unchecked:
+      return 0;
+    case Qt::Checked:
+      return 1;
+    case Qt::PartiallyChecked:
+      return 2;
+  }
+  return 0;
+}
+
+void SetValue(QCheckBox& check_box, int16_t value) {
+  constexpr std::array kStates = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
+  if (value < 0 || value > 2) {
+    throw brightness::Error("A check box's value must be 0, 1 or 2, not " +
+                            std::to_string(value) + ".");
+  }
+  check_box.setCheckState(kStates[static_cast<size_t>(value)]);
+}
+
+std::string Text(const QLineEdit& text_box) { return text_box.text().toStdString(); }
+
+Form::Form(const FormDescription& description, ErrorReporter reporter)
+    : description_(description), reporter_(std::move(reporter)) {
+  setObjectName(FromUtf8(description_.name));
+  setWindowTitle(FromUtf8(description_.caption));
+  setFont(FontFrom(description_.font));
+  QPalette own = palette();
+  own.setColor(QPalette::Window, ColorFromOle(description_.back_color, own));
+  setPalette(own);
+  setAutoFillBackground(true);
+  // Controls are placed at fixed positions, so the window keeps its size.
+  setFixedSize(TwipsToPixels(description_.client_width),
+               TwipsToPixels(description_.client_height));
+  move(TwipsToPixels(description_.left), TwipsToPixels(description_.top));
+  for (const ControlDescription& control : description_.controls) {
+    controls_.emplace_back(control.name, CreateControl(control));
+  }
+  for (const ControlDescription& control : description_.controls) {
+    Control(control.name).setAccessibleName(AccessibleName(control));
+  }
+  SetTabOrder();
+}
+
+QWidget& Form::Control(std::string_view name) const {
+  const auto found = std::find_if(controls_.begin(), controls_.end(),
+                                  [name](const auto& entry) { return entry.first == name; });
+  if (found == controls_.end()) {
+    throw brightness::Error("The form has no control named " + std::string(name) + ".");
+  }
+  return *found->second;
+}
+
+void Form::BindClick(std::string_view name, std::function<void()> handler) {
+  connect(&ControlAs<QAbstractButton>(name), &QAbstractButton::clicked, this,
+          [this, handler = std::move(handler)] { Dispatch(handler); });
+}
+
+void Form::Dispatch(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (...) {
+    reporter_(*this, ErrorMessage(std::current_exception()));
+  }
+}
+
+void Form::Show() {
+  if (description_.start_up_position == StartUpPosition::kCenterScreen) {
+    const QScreen* on = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (on != nullptr) {
+      setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                      on->availableGeometry()));
+    }
+  }
+  show();
+}
+
+QWidget* Form::CreateControl(const ControlDescription& control) {
+  const QString caption = FromUtf8(control.caption);
+  QWidget* widget = nullptr;
+  switch (control.kind) {
+    case ControlKind::kPictureBox: {
+      const QRect stored = PixelRect(control.position);
+      const QScreen* on = QGuiApplication::primaryScreen();
+      auto* box = new PictureBoxWidget(stored.width() - 2 * PictureBoxWidget::kFrameWidth,
+                                       stored.height() - 2 * PictureBoxWidget::kFrameWidth,
+                                       DeviceBitsPerPixel(on != nullptr ? on->depth() : 32),
+                                       this);
+      box->SetAutoRedraw(control.auto_redraw ? bitmap::kTrue : bitmap::kFalse);
+      box->SetAutoSize(control.auto_size);
+      box->setFocusPolicy(Qt::StrongFocus);
+      widget = box;
+      break;
+    }
+    case ControlKind::kTextBox:
+      widget = new QLineEdit(caption, this);
+      break;
+    case ControlKind::kCheckBox: {
+      auto* check_box = new QCheckBox(caption, this);
+      SetValue(*check_box, control.value);
+      widget = check_box;
+      break;
+    }
+    case ControlKind::kCommandButton:
+      widget = new CommandButton(caption, this);
+      break;
+    case ControlKind::kLabel: {
+      auto* label = new QLabel(caption, this);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setWordWrap(true);
+      widget = label;
+      break;
+    }
+  }
+  widget->setObjectName(FromUtf8(control.name));
+  widget->setGeometry(PixelRect(control.position));
+  ApplyColors(*widget, control);
+  if (!control.picture.empty()) {
+    const QString path = FromUtf8(control.picture);
+    const QImage picture(path);
+    if (picture.isNull()) {
+      throw brightness::Error("The picture " + path.toStdString() + " could not be read.");
+    }
+    qobject_cast<PictureBoxWidget*>(widget)->LoadPicture(picture);
+  }
+  return widget;
+}
+
+void Form::ApplyColors(QWidget& widget, const ControlDescription& control) const {
+  QPalette own = widget.palette();
+  if (control.back_color) {
+    own.setColor(QPalette::Window, ColorFromOle(*control.back_color, palette()));
+    // The picture box paints its own background.
+    widget.setAutoFillBackground(control.kind != ControlKind::kPictureBox);
+  }
+  if (control.fore_color) {
+    own.setColor(QPalette::WindowText, ColorFromOle(*control.fore_color, palette()));
+  }
+  widget.setPalette(own);
+}
+
+void Form::SetTabOrder() {
+  std::vector<const ControlDescription*> order;
+  for (const ControlDescription& control : description_.controls) order.push_back(&control);
+  std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+    return a->tab_index < b->tab_index;
+  });
+  for (size_t i = 1; i < order.size(); ++i) {
+    setTabOrder(&Control(order[i - 1]->name), &Control(order[i]->name));
+  }
+  // The lowest tab index that can take the focus has it at start.
+  for (const ControlDescription* control : order) {
+    QWidget& widget = Control(control->name);
+    if (widget.focusPolicy() & Qt::TabFocus) {
+      widget.setFocus();
+      break;
+    }
+  }
+}
+
+QString Form::AccessibleName(const ControlDescription& control) const {
+  if (control.labelled_by.empty()) return FromUtf8(control.caption);
+  for (const ControlDescription& other : description_.controls) {
+    if (other.name == control.labelled_by) return FromUtf8(other.caption);
+  }
+  return {};
+}
+
+}  // namespace forms

@@ -1,0 +1,94 @@
+// Form: a top-level window built from a stored FormDescription (settings and
+// controls, positions converted from twips), with Click events bound to
+// handlers through one dispatch that catches whatever a handler throws and
+// reports it, so the handlers catch nothing and the program goes on.
+#ifndef PLATFORM_FORMS_FORM_H_
+#define PLATFORM_FORMS_FORM_H_
+
+#include <QCheckBox>
+#include <QColor>
+#include <QLineEdit>
+#include <QPalette>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "brightness/errors.h"
+#include "platform/forms/form_description.h"
+
+namespace forms {
+
+// Shows a message to the user about an error that ended a handler.
+using ErrorReporter = std::function<void(QWidget& form, const QString& message)>;
+
+// A modal critical QMessageBox over the form, titled with its caption.
+void ShowErrorBox(QWidget& form, const QString& message);
+
+// What the user is told: a brightness::Error's own message, written for
+// them; for any other failure a plain statement that the operation stopped.
+QString ErrorMessage(const std::exception_ptr& error);
+
+// A stored colour as Qt shows it; system colours come from `palette`.
+// Throws brightness::Error for a system colour number it does not know.
+QColor ColorFromOle(OleColor color, const QPalette& palette);
+
+// A check box's Value: 0 unchecked, 1 checked, 2 greyed.
+int16_t Value(const QCheckBox& check_box);
+// Sets the Value; anything but 0, 1 or 2 throws brightness::Error.
+void SetValue(QCheckBox& check_box, int16_t value);
+
+// A text box's Text, in UTF-8.
+std::string Text(const QLineEdit& text_box);
+
+class Form : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Builds the window and its controls. Throws brightness::Error when a
+  // stored value cannot be shown (an unreadable picture, an unknown colour).
+  explicit Form(const FormDescription& description, ErrorReporter reporter = ShowErrorBox);
+
+  // The control stored under `name`; throws brightness::Error when there is
+  // none or it is not a T.
+  template <typename T>
+  T& ControlAs(std::string_view name) const {
+    T* control = qobject_cast<T*>(&Control(name));
+    if (control == nullptr) {
+      throw brightness::Error("The control " + std::string(name) + " is not of that kind.");
+    }
+    return *control;
+  }
+  QWidget& Control(std::string_view name) const;
+
+  // Calls `handler` on the Click of the named button or check box (by mouse
+  // or by Space), through Dispatch.
+  void BindClick(std::string_view name, std::function<void()> handler);
+
+  // Runs `handler`; an exception leaving it is reported and goes no further.
+  void Dispatch(const std::function<void()>& handler);
+
+  // Shows the window where its start-up position says.
+  void Show();
+
+ private:
+  QWidget* CreateControl(const ControlDescription& control);
+  void ApplyColors(QWidget& widget, const ControlDescription& control) const;
+  void SetTabOrder();
+  QString AccessibleName(const ControlDescription& control) const;
+
+  // A copy; its strings and controls are static data that outlive the form.
+  const FormDescription description_;
+  ErrorReporter reporter_;
+  // Owned by Qt as children of this form; in stored order.
+  std::vector<std::pair<std::string_view, QWidget*>> controls_;
+};
+
+}  // namespace forms
+
+#endif  // PLATFORM_FORMS_FORM_H_

@@ -1,0 +1,51 @@
+#include "platform/forms/picture_box_widget.h"
+
+#include <QPainter>
+#include <span>
+
+#include "brightness/errors.h"
+
+namespace forms {
+
+int32_t DeviceBitsPerPixel(int screen_depth) { return screen_depth == 16 ? 16 : 32; }
+
+QImage ToBottomUpDib24(const QImage& image) {
+  return image.convertToFormat(QImage::Format_BGR888).mirrored(false, true);
+}
+
+QImage ImageOfDeviceBits(const gdi::DeviceBitmapView& view) {
+  QImage::Format format = QImage::Format_RGB32;
+  if (view.bits_per_pixel == 16) format = QImage::Format_RGB16;
+  if (view.bits_per_pixel == 24) format = QImage::Format_BGR888;
+  return QImage(view.bits.data(), view.width, view.height, view.width_bytes, format);
+}
+
+PictureBoxWidget::PictureBoxWidget(int32_t width, int32_t height, int32_t bits_per_pixel,
+                                   QWidget* parent)
+    : QWidget(parent), box_(width, height, bits_per_pixel, [this] { repaint(); }) {
+  // The picture is opaque and repainted whole; nothing below needs painting.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureBoxWidget::LoadPicture(const QImage& picture) {
+  if (picture.isNull()) throw brightness::Error("The picture could not be read.");
+  const QImage dib = ToBottomUpDib24(picture);
+  box_.LoadPicture(dib.width(), dib.height(),
+                   std::span(dib.constBits(), static_cast<size_t>(dib.sizeInBytes())));
+  if (auto_size_) resize(dib.width() + 2 * kFrameWidth, dib.height() + 2 * kFrameWidth);
+  update();
+}
+
+void PictureBoxWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  // Each picture pixel becomes a block of device pixels at any scale.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  // Filled rectangles, not a pen, so the frame is whole pixels at any scale.
+  const QRect inner = rect().adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth);
+  painter.fillRect(rect(), palette().color(QPalette::Shadow));
+  painter.fillRect(inner, palette().color(QPalette::Window));
+  painter.setClipRect(inner);
+  painter.drawImage(inner.topLeft(), ShownImage());
+}
+
+}  // namespace forms

@@ -1,0 +1,68 @@
+// PictureBoxWidget: the picture box control on screen. It owns a
+// surface::PictureBox, which holds the drawing rules, and offers the same
+// bitmap::PictureSurface by forwarding to it; the widget adds only painting
+// (what the box shows, inside a one-pixel frame), auto-sizing and loading a
+// picture from Qt's image formats.
+#ifndef PLATFORM_FORMS_PICTURE_BOX_WIDGET_H_
+#define PLATFORM_FORMS_PICTURE_BOX_WIDGET_H_
+
+#include <QImage>
+#include <QWidget>
+#include <cstdint>
+
+#include "bitmap/picture_surface.h"
+#include "platform/surface/picture_box.h"
+
+namespace forms {
+
+// Device bitmaps follow the display: 16 bits per pixel on a 16-bit display,
+// otherwise 32 (a 24-bit display keeps its pixels in 32 bits).
+int32_t DeviceBitsPerPixel(int screen_depth);
+
+// The image converted to a 24-bit bottom-up DIB with 4-byte-aligned lines
+// (QImage lines are 4-byte aligned already): BGR888, mirrored vertically.
+QImage ToBottomUpDib24(const QImage& image);
+
+// A view of device bits as a QImage, sharing the bytes (no copy); valid while
+// the bitmap lives and unchanged in size.
+QImage ImageOfDeviceBits(const gdi::DeviceBitmapView& view);
+
+class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
+  Q_OBJECT
+
+ public:
+  // The frame around the inner area, on each side.
+  static constexpr int kFrameWidth = 1;
+
+  // Width and height are the inner area in pixels, at `bits_per_pixel`.
+  PictureBoxWidget(int32_t width, int32_t height, int32_t bits_per_pixel, QWidget* parent);
+
+  // Shows `picture` (any format) as the box's picture and persistent image;
+  // with auto-size on, the widget fits the picture inside its frame.
+  void LoadPicture(const QImage& picture);
+  void SetAutoSize(bool auto_size) { auto_size_ = auto_size; }
+
+  // What the box shows now, as a QImage sharing its bytes.
+  QImage ShownImage() const { return ImageOfDeviceBits(box_.Shown()); }
+  const surface::PictureBox& Box() const { return box_; }
+
+  bitmap::PictureObject Image() override { return box_.Image(); }
+  gdi::HDC hDC() override { return box_.hDC(); }
+  float ScaleWidth() override { return box_.ScaleWidth(); }
+  float ScaleHeight() override { return box_.ScaleHeight(); }
+  int16_t AutoRedraw() override { return box_.AutoRedraw(); }
+  void SetAutoRedraw(int16_t value) override { box_.SetAutoRedraw(value); }
+  void SetPicture(const bitmap::PictureObject& picture) override { box_.SetPicture(picture); }
+  void Refresh() override { box_.Refresh(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  surface::PictureBox box_;
+  bool auto_size_ = false;
+};
+
+}  // namespace forms
+
+#endif  // PLATFORM_FORMS_PICTURE_BOX_WIDGET_H_

@@ -1,0 +1,261 @@
+// The forms layer: descriptions and their checks, stored colours and values,
+// error messages and their report in a modal box, and the picture box
+// widget's painting at both device depths.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <array>
+#include <new>
+#include <stdexcept>
+
+#include "brightness/errors.h"
+#include "platform/forms/application.h"
+#include "platform/forms/form.h"
+#include "platform/forms/form_description.h"
+#include "platform/forms/picture_box_widget.h"
+
+namespace {
+
+using forms::ControlDescription;
+using forms::ControlKind;
+using forms::FormDescription;
+
+constexpr std::array<ControlDescription, 3> kControls = {{
+    {.name = "Picture1", .kind = ControlKind::kPictureBox, .caption = "",
+     .position = {0, 0, 630, 480}, .tab_index = 0, .auto_redraw = true, .auto_size = true},
+    {.name = "Cmd", .kind = ControlKind::kCommandButton, .caption = "Go",
+     .position = {0, 600, 1500, 450}, .tab_index = 1},
+    {.name = "Chk", .kind = ControlKind::kCheckBox, .caption = "On",
+     .position = {0, 1200, 1500, 300}, .tab_index = 2, .value = 2},
+}};
+
+constexpr FormDescription kForm = {
+    .name = "frmTest", .caption = "Test form", .back_color = 0x00102030, .scale_mode = 3,
+    .auto_redraw = false, .client_width = 3000, .client_height = 3000, .left = 150, .top = 300,
+    .start_up_position = forms::StartUpPosition::kManual,
+    .font = {.name = "Arial", .size_points = 8.25, .weight = 400, .charset = 0,
+             .italic = false, .underline = false, .strikethrough = false},
+    .controls = kControls,
+};
+static_assert(forms::DescriptionIsValid(kForm));
+
+// kForm with its controls changed by `change`, to check each rule alone.
+template <typename Change>
+constexpr bool ValidWith(Change change) {
+  std::array<ControlDescription, 3> controls = kControls;
+  change(controls);
+  FormDescription form = kForm;
+  form.controls = controls;
+  return forms::DescriptionIsValid(form);
+}
+static_assert(!ValidWith([](auto& c) { c[1].position.left = 7; }));
+static_assert(!ValidWith([](auto& c) { c[2].position.height = 301; }));
+static_assert(!ValidWith([](auto& c) { c[2].name = "Cmd"; }));
+static_assert(!ValidWith([](auto& c) { c[2].tab_index = 1; }));
+static_assert(!ValidWith([](auto& c) { c[1].labelled_by = "Nobody"; }));
+static_assert(ValidWith([](auto& c) { c[1].labelled_by = "Chk"; }));
+static_assert(!ValidWith([](auto& c) { c[2].value = 3; }));
+static_assert(!ValidWith([](auto& c) { c[0].scale_mode = 1; }));
+static_assert(forms::TwipsToPixels(6285) == 419 && forms::TwipsToPixels(6495) == 433);
+
+// An image whose every pixel differs from its neighbours: x in red, y in green.
+QImage Gradient(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, 99));
+  }
+  return image;
+}
+
+// The widget's own painting of its inner area.
+QImage PaintedInner(QWidget& widget, const QSize& inner) {
+  return widget.grab(QRect(QPoint(1, 1), inner)).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+class FormsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ErrorMessages_data() {
+    QTest::addColumn<std::exception_ptr>("error");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("brightness error, its own words")
+        << std::make_exception_ptr(brightness::OverflowError("The brightness 1e99 is too large."))
+        << "The brightness 1e99 is too large.";
+    QTest::newRow("out of memory")
+        << std::make_exception_ptr(std::bad_alloc())
+        << "There was not enough memory to finish the operation. Nothing more was changed.";
+    QTest::newRow("other standard exception")
+        << std::make_exception_ptr(std::out_of_range("vector"))
+        << "The operation stopped because of an unexpected internal error (vector). "
+           "Nothing more was changed.";
+    QTest::newRow("not a standard exception")
+        << std::make_exception_ptr(42)
+        << "The operation stopped because of an unknown internal error. "
+           "Nothing more was changed.";
+  }
+  void ErrorMessages() {
+    QFETCH(std::exception_ptr, error);
+    QFETCH(QString, message);
+    QCOMPARE(forms::ErrorMessage(error), message);
+  }
+
+  // An error ending a click handler shows in a modal critical box over the
+  // form; the form goes on and the next click runs.
+  void ErrorShowsInModalBox() {
+    forms::Form form(kForm);
+    form.Show();
+    int clicks = 0;
+    form.BindClick("Cmd", [&clicks] {
+      ++clicks;
+      throw brightness::UnsupportedPixelsError("Pixels of 2 bytes are not supported.");
+    });
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        text = box->text();
+        icon = box->icon();
+        title = box->windowTitle();
+        box->accept();
+      }
+    });
+    poll.start(10);
+    QTest::mouseClick(&form.Control("Cmd"), Qt::LeftButton);
+    QCOMPARE(text, QStringLiteral("Pixels of 2 bytes are not supported."));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(title, QStringLiteral("Test form"));
+    QTest::mouseClick(&form.Control("Cmd"), Qt::LeftButton);
+    QCOMPARE(clicks, 2);
+  }
+
+  void StoredSettings() {
+    forms::Form form(kForm);
+    QCOMPARE(form.size(), QSize(200, 200));
+    QCOMPARE(form.pos(), QPoint(10, 20));
+    QCOMPARE(form.palette().color(QPalette::Window), QColor(0x30, 0x20, 0x10));
+    QCOMPARE(forms::Value(form.ControlAs<QCheckBox>("Chk")), int16_t{2});
+    QCOMPARE(form.Control("Cmd").geometry(), QRect(0, 40, 100, 30));
+    QVERIFY_THROWS_EXCEPTION(brightness::Error, form.Control("Nothing"));
+    QVERIFY_THROWS_EXCEPTION(brightness::Error, form.ControlAs<QCheckBox>("Cmd"));
+  }
+
+  void Colors() {
+    const QPalette palette;
+    QCOMPARE(forms::ColorFromOle(0x00C0C0C0, palette), QColor(192, 192, 192));
+    QCOMPARE(forms::ColorFromOle(0x00010203, palette), QColor(3, 2, 1));
+    QCOMPARE(forms::ColorFromOle(forms::kSystemWindow, palette), palette.color(QPalette::Base));
+    QCOMPARE(forms::ColorFromOle(forms::kSystemWindowText, palette), palette.color(QPalette::Text));
+    QVERIFY_THROWS_EXCEPTION(brightness::Error, forms::ColorFromOle(0x80000063, palette));
+  }
+
+  void CheckBoxValues() {
+    QCheckBox check_box;
+    for (const int16_t value : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{1}, int16_t{0}}) {
+      forms::SetValue(check_box, value);
+      QCOMPARE(forms::Value(check_box), value);
+    }
+    for (const int16_t bad : {int16_t{-1}, int16_t{3}}) {
+      QVERIFY_THROWS_EXCEPTION(brightness::Error, forms::SetValue(check_box, bad));
+      QCOMPARE(forms::Value(check_box), int16_t{0});
+    }
+  }
+
+  void TextIsUtf8() {
+    QLineEdit text_box(QStringLiteral("1\u00e9"));
+    QCOMPARE(forms::Text(text_box), std::string("1\xc3\xa9"));
+  }
+
+  void DisplayChecks() {
+    const auto with = [](std::initializer_list<const char*> set) {
+      return [set](const char* name) -> const char* {
+        for (const char* each : set) {
+          if (std::string_view(each) == name) return "x";
+        }
+        return nullptr;
+      };
+    };
+    QVERIFY(forms::MissingDisplay(with({})).has_value());
+    QVERIFY(forms::MissingDisplay([](const char*) { return ""; }).has_value());
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+      QVERIFY2(!forms::MissingDisplay(with({name})).has_value(), name);
+    }
+  }
+
+  void DeviceDepths() {
+    for (const auto& [screen, device] : {std::pair{16, 16}, {24, 32}, {32, 32}, {30, 32}}) {
+      QCOMPARE(forms::DeviceBitsPerPixel(screen), device);
+    }
+  }
+
+  // Bottom-up, 24 bits, lines padded to 4 bytes, for every padding.
+  void BottomUpDib() {
+    for (int width = 1; width <= 4; ++width) {
+      const QImage image = Gradient(width, 3);
+      const QImage dib = forms::ToBottomUpDib24(image);
+      QCOMPARE(dib.bytesPerLine(), (width * 3 + 3) / 4 * 4);
+      for (int row = 0; row < 3; ++row) {
+        const uchar* line = dib.constScanLine(row);
+        for (int x = 0; x < width; ++x) {
+          const QRgb pixel = image.pixel(x, 2 - row);
+          QCOMPARE(line[3 * x], uchar(qBlue(pixel)));
+          QCOMPARE(line[3 * x + 1], uchar(qGreen(pixel)));
+          QCOMPARE(line[3 * x + 2], uchar(qRed(pixel)));
+        }
+      }
+    }
+  }
+
+  // The widget fits the picture in its frame and paints it pixel for pixel:
+  // exactly at 32 bits, to 5-6-5 precision at 16.
+  void PicturePainting_data() {
+    QTest::addColumn<int>("bits_per_pixel");
+    QTest::addColumn<int>("tolerance");
+    QTest::newRow("32 bits") << 32 << 0;
+    QTest::newRow("16 bits") << 16 << 7;
+  }
+  void PicturePainting() {
+    QFETCH(int, bits_per_pixel);
+    QFETCH(int, tolerance);
+    QWidget parent;
+    forms::PictureBoxWidget box(10, 10, bits_per_pixel, &parent);
+    box.SetAutoSize(true);
+    const QImage picture = Gradient(37, 23);
+    box.LoadPicture(picture);
+    QCOMPARE(box.size(), QSize(39, 25));
+    QCOMPARE(box.ScaleWidth(), 37.0f);
+    const QImage painted = PaintedInner(box, picture.size());
+    for (int y = 0; y < picture.height(); ++y) {
+      for (int x = 0; x < picture.width(); ++x) {
+        const QRgb want = picture.pixel(x, y);
+        const QRgb got = painted.pixel(x, y);
+        QVERIFY2(std::abs(qRed(want) - qRed(got)) <= tolerance &&
+                     std::abs(qGreen(want) - qGreen(got)) <= tolerance / 2 &&
+                     std::abs(qBlue(want) - qBlue(got)) <= tolerance,
+                 qPrintable(QStringLiteral("pixel (%1, %2)").arg(x).arg(y)));
+      }
+    }
+    // The frame is one pixel all round.
+    const QImage whole = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb frame = box.palette().color(QPalette::Shadow).rgb();
+    for (const QPoint& p : {QPoint(0, 0), QPoint(38, 0), QPoint(0, 24), QPoint(38, 24),
+                            QPoint(19, 0), QPoint(0, 12)}) {
+      QCOMPARE(whole.pixel(p), frame);
+    }
+  }
+
+  void UnreadablePictureIsRefused() {
+    QWidget parent;
+    forms::PictureBoxWidget box(10, 10, 32, &parent);
+    QVERIFY_THROWS_EXCEPTION(brightness::Error, box.LoadPicture(QImage()));
+  }
+};
+
+QTEST_MAIN(FormsTest)
+#include "forms_test.moc"

@@ -1,0 +1,354 @@
+// The main window on Qt's offscreen platform (device depth 32): its stored
+// start state, the two brightness buttons checked pixel by pixel against the
+// level rule on what the screen shows, compounding, the check box, overflow
+// reports, and the program's refusal to start without a display.
+#include <QIcon>
+#include <QLabel>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "brightness/errors.h"
+#include "brightness/level_table.h"
+#include "platform/forms/command_button.h"
+#include "platform/forms/form.h"
+#include "platform/forms/picture_box_widget.h"
+#include "window/frm_brightness.h"
+#include "window/frm_brightness_description.h"
+
+namespace {
+
+using window::frmBrightness;
+
+// The picture box's inner area in the window's client coordinates.
+constexpr QRect kPictureArea(9, 9, 400, 300);
+
+// The level a channel takes at a whole percentage: floor(level * pct / 100)
+// clamped to 255; exact for the percentages used here, whose factors are
+// exact in single precision.
+int Level(int level, int percent) { return std::min(255, level * percent / 100); }
+
+QRgb Changed(QRgb pixel, int percent) {
+  return qRgb(Level(qRed(pixel), percent), Level(qGreen(pixel), percent),
+              Level(qBlue(pixel), percent));
+}
+
+// Everything the screen shows of the picture, as the platform holds it.
+QImage ShownOnScreen(const frmBrightness& form) {
+  return form.screen()
+      ->grabWindow(form.winId(), kPictureArea.x(), kPictureArea.y(), kPictureArea.width(),
+                   kPictureArea.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The first pixel (x, y) where `after` is not `before` changed by `percent`
+// applied `times` times, or an empty string.
+QString FirstMismatch(const QImage& before, const QImage& after, int percent, int times) {
+  if (before.isNull() || before.size() != after.size()) {
+    return QStringLiteral("sizes differ: %1 x %2 and %3 x %4")
+        .arg(before.width()).arg(before.height()).arg(after.width()).arg(after.height());
+  }
+  for (int y = 0; y < before.height(); ++y) {
+    for (int x = 0; x < before.width(); ++x) {
+      QRgb expected = before.pixel(x, y);
+      for (int i = 0; i < times; ++i) expected = Changed(expected, percent);
+      if ((after.pixel(x, y) & 0xFFFFFF) != (expected & 0xFFFFFF)) {
+        return QStringLiteral("pixel (%1, %2): %3 instead of %4")
+            .arg(x)
+            .arg(y)
+            .arg(after.pixel(x, y) & 0xFFFFFF, 6, 16, QChar('0'))
+            .arg(expected & 0xFFFFFF, 6, 16, QChar('0'));
+      }
+    }
+  }
+  return {};
+}
+
+// A window that records its error reports instead of showing boxes.
+struct Recorded {
+  std::vector<QString> messages;
+  frmBrightness form{[this](QWidget&, const QString& message) { messages.push_back(message); }};
+
+  Recorded() {
+    form.Show();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowExposed(&form)) qFatal("the window was not exposed");
+  }
+  forms::PictureBoxWidget& Picture1() { return form.ControlAs<forms::PictureBoxWidget>("Picture1"); }
+  QLineEdit& TxtBrightness() { return form.ControlAs<QLineEdit>("TxtBrightness"); }
+  QCheckBox& ChkAutoRedraw() { return form.ControlAs<QCheckBox>("ChkAutoRedraw"); }
+  void Click(const QString& name) {
+    QTest::mouseClick(&form.Control(name.toStdString()), Qt::LeftButton);
+  }
+  // On the box near its left end: the rectangle's centre may lie past the caption.
+  void ClickCheckBox() {
+    QTest::mouseClick(&ChkAutoRedraw(), Qt::LeftButton, {},
+                      QPoint(6, ChkAutoRedraw().height() / 2));
+  }
+};
+
+std::string Digits(char first, int zeros) { return first + std::string(static_cast<size_t>(zeros), '0'); }
+
+}  // namespace
+
+class FrmBrightnessTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void StartState() {
+    Recorded w;
+    QCOMPARE(w.form.windowTitle(), QStringLiteral("Zarvok's Brightness Example - DIB sections"));
+    QCOMPARE(w.form.size(), QSize(419, 433));
+    QCOMPARE(w.TxtBrightness().text(), QStringLiteral("150"));
+    QCOMPARE(forms::Value(w.ChkAutoRedraw()), int16_t{1});
+    QCOMPARE(w.Picture1().AutoRedraw(), int16_t{-1});
+    QCOMPARE(w.Picture1().ScaleWidth(), 400.0f);
+    QCOMPARE(w.Picture1().ScaleHeight(), 300.0f);
+    QCOMPARE(w.form.brightness_factor(), 0.0f);
+    QVERIFY(w.form.pixel_data().Empty());
+    QCOMPARE(w.form.palette().color(QPalette::Window), QColor(192, 192, 192));
+    QCOMPARE(w.form.font().family(), QStringLiteral("Arial"));
+    QCOMPARE(w.form.font().pointSizeF(), 8.25);
+    QCOMPARE(w.form.font().weight(), QFont::Normal);
+    QVERIFY(!w.form.font().italic() && !w.form.font().underline() && !w.form.font().strikeOut());
+    // The program's icon, which the program sets as its windows' icon.
+    const QList<QSize> icon_sizes = QIcon(window::kIconResource).availableSizes();
+    QVERIFY(icon_sizes.contains(QSize(32, 32)) && icon_sizes.contains(QSize(16, 16)));
+    // The picture shows what the box holds: the sample, not a blank box.
+    const QImage shown = ShownOnScreen(w.form);
+    QCOMPARE(shown.size(), QSize(400, 300));
+    const QString mismatch = FirstMismatch(w.Picture1().ShownImage(), shown, 100, 1);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QVERIFY(shown.pixel(0, 0) != shown.pixel(399, 299) || shown.pixel(0, 0) != shown.pixel(200, 150));
+  }
+
+  void ControlGeometry_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("pixels");
+    QTest::addColumn<QString>("accessible_name");
+    QTest::newRow("CmdBrightnessBB")
+        << "CmdBrightnessBB" << QRect(8, 376, 193, 49)
+        << "Change Brightness using BitmapBits (USE THIS ONLY IN 24/32-BIT COLOR MODES!!!)";
+    QTest::newRow("ChkAutoRedraw") << "ChkAutoRedraw" << QRect(208, 352, 153, 14) << "AutoRedraw";
+    QTest::newRow("TxtBrightness") << "TxtBrightness" << QRect(328, 328, 33, 19)
+                                   << "Brightness Change (%):";
+    QTest::newRow("CmdBrightness") << "CmdBrightness" << QRect(8, 328, 193, 41)
+                                   << "Change Brightness using DIB Sections";
+    QTest::newRow("Picture1") << "Picture1" << QRect(8, 8, 402, 302) << "";
+    QTest::newRow("Label1") << "Label1" << QRect(208, 328, 121, 17) << "Brightness Change (%):";
+  }
+  void ControlGeometry() {
+    QFETCH(QString, name);
+    QFETCH(QRect, pixels);
+    QFETCH(QString, accessible_name);
+    Recorded w;
+    const QWidget& control = w.form.Control(name.toStdString());
+    QCOMPARE(control.geometry(), pixels);
+    QCOMPARE(control.accessibleName(), accessible_name);
+    // No access keys.
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
+      QVERIFY(!button->text().contains('&'));
+    }
+  }
+
+  void Captions() {
+    Recorded w;
+    QCOMPARE(w.form.ControlAs<QAbstractButton>("CmdBrightness").text(),
+             QStringLiteral("Change Brightness using DIB Sections"));
+    QCOMPARE(w.form.ControlAs<QLabel>("Label1").text(), QStringLiteral("Brightness Change (%):"));
+    QCOMPARE(w.ChkAutoRedraw().text(), QStringLiteral("AutoRedraw"));
+    QCOMPARE(w.ChkAutoRedraw().palette().color(QPalette::Window), QColor(192, 192, 192));
+    QCOMPARE(w.form.ControlAs<QLabel>("Label1").palette().color(QPalette::Window),
+             QColor(192, 192, 192));
+    // The long caption wraps inside its button.
+    const auto& button = w.form.ControlAs<forms::CommandButton>("CmdBrightnessBB");
+    const QRect needed = button.fontMetrics().boundingRect(
+        button.CaptionRect(), forms::CommandButton::kCaptionFlags, button.text());
+    QVERIFY2(button.CaptionRect().contains(needed),
+             qPrintable(QStringLiteral("caption needs %1 x %2").arg(needed.width()).arg(needed.height())));
+    QVERIFY(needed.height() >= 2 * button.fontMetrics().height());
+  }
+
+  void TabOrder() {
+    Recorded w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    const QStringList expected = {"Picture1", "CmdBrightness", "TxtBrightness", "ChkAutoRedraw",
+                                  "CmdBrightnessBB", "Picture1"};
+    QCOMPARE(QApplication::focusWidget()->objectName(), expected.front());
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget()->objectName(), expected[i]);
+    }
+  }
+
+  void ChangeBrightness_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("percent");
+    for (const char* button : {"CmdBrightness", "CmdBrightnessBB"}) {
+      for (const auto& [text, percent] : {std::pair{"150", 150}, {"100", 100}, {"abc", 0},
+                                          {"50", 50}, {"", 0}}) {
+        QTest::addRow("%s %s", button, text) << button << text << percent;
+      }
+    }
+  }
+  void ChangeBrightness() {
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    QFETCH(int, percent);
+    Recorded w;
+    w.TxtBrightness().setText(text);
+    const QImage before = ShownOnScreen(w.form);
+    w.Click(button);
+    QVERIFY(w.messages.empty());
+    QCOMPARE(w.form.brightness_factor(), static_cast<float>(percent) / 100.0f);
+    const QString mismatch = FirstMismatch(before, ShownOnScreen(w.form), percent, 1);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(w.form.pixel_data().Empty(), button == "CmdBrightnessBB");
+  }
+
+  // Each change starts from the picture: it compounds when the change wrote
+  // its result back into the picture, which the DIB change does only with
+  // auto-redraw on.
+  void Compounding_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("auto_redraw");
+    QTest::addColumn<bool>("compounds");
+    QTest::newRow("DIB, auto-redraw on") << "CmdBrightness" << true << true;
+    QTest::newRow("DIB, auto-redraw off") << "CmdBrightness" << false << false;
+    QTest::newRow("BitmapBits, auto-redraw on") << "CmdBrightnessBB" << true << true;
+    QTest::newRow("BitmapBits, auto-redraw off") << "CmdBrightnessBB" << false << true;
+  }
+  void Compounding() {
+    QFETCH(QString, button);
+    QFETCH(bool, auto_redraw);
+    QFETCH(bool, compounds);
+    Recorded w;
+    if (!auto_redraw) w.ClickCheckBox();
+    QCOMPARE(w.Picture1().AutoRedraw(), auto_redraw ? int16_t{-1} : int16_t{0});
+    const QImage before = ShownOnScreen(w.form);
+    w.Click(button);
+    QString mismatch = FirstMismatch(before, ShownOnScreen(w.form), 150, 1);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    w.Click(button);
+    mismatch = FirstMismatch(before, ShownOnScreen(w.form), 150, compounds ? 2 : 1);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    // What the picture itself holds shows at the next refresh.
+    w.Picture1().Refresh();
+    mismatch = FirstMismatch(before, ShownOnScreen(w.form), 150, compounds ? 2 : 0);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+  }
+
+  void CheckBoxHandler_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("was_on");
+    QTest::addColumn<int>("auto_redraw");
+    for (const bool was_on : {false, true}) {
+      for (const auto& [value, auto_redraw] : {std::pair{0, 0}, {1, -1}, {2, 0}}) {
+        QTest::addRow("value %d, was %s", value, was_on ? "on" : "off")
+            << value << was_on << auto_redraw;
+      }
+    }
+  }
+  void CheckBoxHandler() {
+    QFETCH(int, value);
+    QFETCH(bool, was_on);
+    QFETCH(int, auto_redraw);
+    Recorded w;
+    w.Picture1().SetAutoRedraw(was_on ? int16_t{-1} : int16_t{0});
+    forms::SetValue(w.ChkAutoRedraw(), static_cast<int16_t>(value));
+    const QImage before = ShownOnScreen(w.form);
+    w.form.ChkAutoRedraw_Click();
+    QCOMPARE(w.Picture1().AutoRedraw(), static_cast<int16_t>(auto_redraw));
+    QVERIFY(!before.isNull());
+    QCOMPARE(ShownOnScreen(w.form), before);
+  }
+
+  // The user's clicks and Space on the check box reach the handler.
+  void CheckBoxClicks() {
+    Recorded w;
+    w.ClickCheckBox();
+    QCOMPARE(forms::Value(w.ChkAutoRedraw()), int16_t{0});
+    QCOMPARE(w.Picture1().AutoRedraw(), int16_t{0});
+    w.ChkAutoRedraw().setFocus();
+    QTest::keyClick(&w.ChkAutoRedraw(), Qt::Key_Space);
+    QCOMPARE(forms::Value(w.ChkAutoRedraw()), int16_t{1});
+    QCOMPARE(w.Picture1().AutoRedraw(), int16_t{-1});
+  }
+
+  void SpaceOnButtonChangesPicture() {
+    Recorded w;
+    const QImage before = ShownOnScreen(w.form);
+    QWidget& button = w.form.Control("CmdBrightness");
+    button.setFocus();
+    QTest::keyClick(&button, Qt::Key_Space);
+    const QString mismatch = FirstMismatch(before, ShownOnScreen(w.form), 150, 1);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+  }
+
+  // A failure in the conversion keeps the previous factor; one in the table
+  // keeps the new factor; neither touches the picture, and each is reported
+  // once with the error's own message.
+  void Overflow_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<float>("factor_after");
+    for (const char* button : {"CmdBrightness", "CmdBrightnessBB"}) {
+      QTest::addRow("%s, conversion", button)
+          << button << QString::fromStdString(Digits('1', 39)) << 0.5f;
+      QTest::addRow("%s, table", button) << button << QString::fromStdString(Digits('1', 10)) << 1e8f;
+    }
+  }
+  void Overflow() {
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    QFETCH(float, factor_after);
+    Recorded w;
+    w.TxtBrightness().setText("50");
+    w.Click(button);
+    QCOMPARE(w.form.brightness_factor(), 0.5f);
+    const QImage before = ShownOnScreen(w.form);
+    w.TxtBrightness().setText(text);
+    w.Click(button);
+    QCOMPARE(w.form.brightness_factor(), factor_after);
+    QVERIFY(!before.isNull());
+    QCOMPARE(ShownOnScreen(w.form), before);
+    QCOMPARE(w.messages.size(), size_t{1});
+    QString expected;
+    try {
+      brightness::BuildBrightnessTable(brightness::BrightnessFactorFromText(text.toStdString()));
+    } catch (const brightness::OverflowError& e) {
+      expected = QString::fromUtf8(e.what());
+    }
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(w.messages.front(), expected);
+    // The window goes on: the next click works.
+    w.TxtBrightness().setText("100");
+    w.Click(button);
+    QCOMPARE(w.messages.size(), size_t{1});
+    QCOMPARE(w.form.brightness_factor(), 1.0f);
+  }
+
+  void NoDisplayIsRefusedPlainly() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+      environment.remove(name);
+    }
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(BRIGHTNESS_EXAMPLE_PATH, {});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY(program.exitCode() != 0);
+    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    QVERIFY2(error.contains("no display"), qPrintable(error));
+  }
+};
+
+QTEST_MAIN(FrmBrightnessTest)
+#include "frm_brightness_test.moc"

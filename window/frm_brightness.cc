@@ -1,0 +1,37 @@
+#include "window/frm_brightness.h"
+
+#include <utility>
+
+#include "bitmap/bitmap_bits.h"
+#include "bitmap/dib_transfer.h"
+#include "bitmap/picture_surface.h"
+#include "brightness/level_table.h"
+#include "window/frm_brightness_description.h"
+
+namespace window {
+
+frmBrightness::frmBrightness(forms::ErrorReporter reporter)
+    : forms::Form(FrmBrightnessDescription(), std::move(reporter)),
+      Picture1(ControlAs<forms::PictureBoxWidget>("Picture1")),
+      TxtBrightness(ControlAs<QLineEdit>("TxtBrightness")),
+      ChkAutoRedraw(ControlAs<QCheckBox>("ChkAutoRedraw")) {
+  BindClick("ChkAutoRedraw", [this] { ChkAutoRedraw_Click(); });
+  BindClick("CmdBrightness", [this] { CmdBrightness_Click(); });
+  BindClick("CmdBrightnessBB", [this] { CmdBrightnessBB_Click(); });
+}
+
+void frmBrightness::ChkAutoRedraw_Click() {
+  Picture1.SetAutoRedraw(forms::Value(ChkAutoRedraw) == 1 ? bitmap::kTrue : bitmap::kFalse);
+}
+
+void frmBrightness::CmdBrightness_Click() {
+  BrightnessFactor = brightness::BrightnessFactorFromText(forms::Text(TxtBrightness));
+  bitmap::DrawDIBSectionBrightness(Picture1, Picture1, BrightnessFactor, PixelData);
+}
+
+void frmBrightness::CmdBrightnessBB_Click() {
+  BrightnessFactor = brightness::BrightnessFactorFromText(forms::Text(TxtBrightness));
+  bitmap::DrawBitmapBitsBrightness(Picture1, BrightnessFactor);
+}
+
+}  // namespace window
