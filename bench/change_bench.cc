@@ -1,0 +1,123 @@
+// Each whole brightness change on a headless picture box, against the least
+// any change flushing 17 times must move: 17 copies of the picture's bytes.
+// Arguments: width, height, bits per pixel[, auto-redraw 1 or 0].
+//
+// The changes run with factor 1: the table is then the identity, so the
+// picture never saturates and every iteration does the same work on the same
+// bytes without reloading it (a table lookup costs the same whatever level
+// it gives). Each change row also reports `x_floor`, its time per change over
+// the floor's, the floor measured in this same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "bitmap/bitmap_bits.h"
+#include "bitmap/dib_transfer.h"
+#include "bitmap/picture_surface.h"
+#include "brightness/pixel_array.h"
+#include "platform/surface/picture_box.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFlushes = 17;  // 400 columns with auto-redraw on
+
+size_t PictureBytes(int64_t width, int64_t height, int64_t bits_per_pixel) {
+  return static_cast<size_t>(width * height * (bits_per_pixel / 8));
+}
+
+std::unique_ptr<surface::PictureBox> MakeBox(const benchmark::State& state) {
+  const auto width = static_cast<int32_t>(state.range(0));
+  const auto height = static_cast<int32_t>(state.range(1));
+  const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> dib(stride * static_cast<size_t>(height));
+  uint32_t seed = 12345;
+  for (uint8_t& byte : dib) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  auto box = std::make_unique<surface::PictureBox>(1, 1, static_cast<int32_t>(state.range(2)));
+  box->LoadPicture(width, height, dib);
+  box->SetAutoRedraw(state.range(3) != 0 ? bitmap::kTrue : bitmap::kFalse);
+  return box;
+}
+
+void SeventeenCopies(const std::vector<uint8_t>& from, std::vector<uint8_t>& to) {
+  for (int i = 0; i < kFlushes; ++i) {
+    std::memcpy(to.data(), from.data(), to.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// Seconds for 17 copies of a picture of `bytes`, the best of several timed
+// runs, measured once per size.
+double FloorSeconds(size_t bytes) {
+  static std::map<size_t, double> floors;
+  const auto found = floors.find(bytes);
+  if (found != floors.end()) return found->second;
+  const std::vector<uint8_t> from(bytes, 1);
+  std::vector<uint8_t> to(bytes);
+  double best = 1e9;
+  for (int run = 0; run < 200; ++run) {
+    const Clock::time_point start = Clock::now();
+    SeventeenCopies(from, to);
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  floors[bytes] = best;
+  return best;
+}
+
+template <typename Change>
+void MeasureChange(benchmark::State& state, Change change) {
+  const double floor = FloorSeconds(PictureBytes(state.range(0), state.range(1), state.range(2)));
+  const std::unique_ptr<surface::PictureBox> box = MakeBox(state);
+  const Clock::time_point start = Clock::now();
+  for (auto _ : state) {
+    change(*box);
+    benchmark::ClobberMemory();
+  }
+  const double per_change =
+      std::chrono::duration<double>(Clock::now() - start).count() /
+      static_cast<double>(state.iterations());
+  state.counters["x_floor"] = per_change / floor;
+}
+
+void BM_DIBChange(benchmark::State& state) {
+  brightness::PixelArray pixel_data;
+  MeasureChange(state, [&pixel_data](surface::PictureBox& box) {
+    bitmap::DrawDIBSectionBrightness(box, box, 1.0f, pixel_data);
+  });
+}
+
+void BM_BitmapBitsChange(benchmark::State& state) {
+  MeasureChange(state,
+                [](surface::PictureBox& box) { bitmap::DrawBitmapBitsBrightness(box, 1.0f); });
+}
+
+void BM_FlushFloor(benchmark::State& state) {
+  const size_t bytes = PictureBytes(state.range(0), state.range(1), state.range(2));
+  const std::vector<uint8_t> from(bytes, 1);
+  std::vector<uint8_t> to(bytes);
+  for (auto _ : state) SeventeenCopies(from, to);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFlushes *
+                          static_cast<int64_t>(bytes));
+}
+
+void ChangeArgs(benchmark::internal::Benchmark* b) {
+  for (const int64_t auto_redraw : {1, 0}) b->Args({400, 300, 32, auto_redraw});
+  b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_FlushFloor)->Args({400, 300, 32})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DIBChange)->Apply(ChangeArgs);
+BENCHMARK(BM_BitmapBitsChange)->Apply(ChangeArgs);
+
+}  // namespace
