@@ -19,3 +19,7 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 echo "== Sanitizer build"
 bash tools/build.sh build-asan -DBRIGHTNESS_SANITIZE=ON -DBRIGHTNESS_BENCH=OFF
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+echo "== Fuzz build"
+CC=clang-14 CXX=clang++-14 bash tools/build.sh build-fuzz -DBRIGHTNESS_FUZZ=ON -DBRIGHTNESS_GUI=OFF -DBRIGHTNESS_BENCH=OFF
+ctest --test-dir build-fuzz --output-on-failure -j"$jobs"
