@@ -220,14 +220,16 @@ QWidget* Form::CreateControl(const ControlDescription& control) {
 }
 
 void Form::ApplyColors(QWidget& widget, const ControlDescription& control) const {
+  // The roles the widget paints its background and text with (a check box
+  // uses the button roles, a label the window roles).
   QPalette own = widget.palette();
   if (control.back_color) {
-    own.setColor(QPalette::Window, ColorFromOle(*control.back_color, palette()));
+    own.setColor(widget.backgroundRole(), ColorFromOle(*control.back_color, palette()));
     // The picture box paints its own background.
     widget.setAutoFillBackground(control.kind != ControlKind::kPictureBox);
   }
   if (control.fore_color) {
-    own.setColor(QPalette::WindowText, ColorFromOle(*control.fore_color, palette()));
+    own.setColor(widget.foregroundRole(), ColorFromOle(*control.fore_color, palette()));
   }
   widget.setPalette(own);
 }

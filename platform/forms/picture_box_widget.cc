@@ -43,7 +43,7 @@ void PictureBoxWidget::paintEvent(QPaintEvent*) {
   // Filled rectangles, not a pen, so the frame is whole pixels at any scale.
   const QRect inner = rect().adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth);
   painter.fillRect(rect(), palette().color(QPalette::Shadow));
-  painter.fillRect(inner, palette().color(QPalette::Window));
+  painter.fillRect(inner, palette().color(backgroundRole()));
   painter.setClipRect(inner);
   painter.drawImage(inner.topLeft(), ShownImage());
 }

@@ -162,9 +162,14 @@ class FrmBrightnessTest : public QObject {
              QStringLiteral("Change Brightness using DIB Sections"));
     QCOMPARE(w.form.ControlAs<QLabel>("Label1").text(), QStringLiteral("Brightness Change (%):"));
     QCOMPARE(w.ChkAutoRedraw().text(), QStringLiteral("AutoRedraw"));
-    QCOMPARE(w.ChkAutoRedraw().palette().color(QPalette::Window), QColor(192, 192, 192));
-    QCOMPARE(w.form.ControlAs<QLabel>("Label1").palette().color(QPalette::Window),
-             QColor(192, 192, 192));
+    // The check box and the label show the window's light grey behind their
+    // captions, at their right ends.
+    for (QWidget* control : {static_cast<QWidget*>(&w.ChkAutoRedraw()),
+                             &w.form.Control("Label1"), static_cast<QWidget*>(&w.form)}) {
+      const QImage painted = control->grab().toImage();
+      QCOMPARE(QColor(painted.pixel(painted.width() - 2, painted.height() / 2)),
+               QColor(192, 192, 192));
+    }
     // The long caption wraps inside its button.
     const auto& button = w.form.ControlAs<forms::CommandButton>("CmdBrightnessBB");
     const QRect needed = button.fontMetrics().boundingRect(
