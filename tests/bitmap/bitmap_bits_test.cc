@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ TEST(DrawBitmapBitsBrightnessTest, EveryWriteBackIsShownAndRefreshedAlsoWithAuto
     int16_t auto_redraw;
     int write_backs;
   };
-  for (const Case c : {Case{24, kOn, 17}, Case{24, kOff, 1}, Case{32, kOn, 17}, Case{32, kOff, 1}}) {
+  const Case cases[] = {{24, kOn, 17}, {24, kOff, 1}, {32, kOn, 17}, {32, kOff, 1}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.depth << " bits, auto-redraw " << c.auto_redraw);
     const auto box = PatternBox(400, 300, c.depth);
     box->SetAutoRedraw(c.auto_redraw);
@@ -93,7 +95,9 @@ DeviceImage ChangedBytes(DeviceImage image, const brightness::BrightnessTable& t
   const size_t used = pixel * static_cast<size_t>(image.width);
   for (size_t i = 0; i < image.bits.size(); ++i) {
     const size_t in_line = i % static_cast<size_t>(image.width_bytes);
-    if (in_line < used && in_line % pixel < 3) image.bits[i] = static_cast<uint8_t>(table[image.bits[i]]);
+    if (in_line < used && in_line % pixel < 3) {
+      image.bits[i] = static_cast<uint8_t>(table[image.bits[i]]);
+    }
   }
   return image;
 }
