@@ -2,21 +2,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "brightness/errors.h"
+#include "brightness/sweep_kernels.h"
 
 namespace brightness {
 namespace {
 
-void SweepColumn(PixelArray& pixels, const BrightnessTable& table, int32_t x, int32_t last_row) {
-  for (int32_t y = 0; y <= last_row; ++y) {
-    for (int32_t k = 2; k >= 0; --k) {
-      uint8_t& level = pixels.At(k, x, y);
-      level = static_cast<uint8_t>(table[level]);
-    }
-  }
+// Changes columns first..last, all rows 0..last_row, as one block: each row's
+// bytes of those columns are one contiguous run, so the block goes through the
+// table row by row at the speed of a vector loop; when the columns span whole
+// rows, the block is a single run.
+void MapColumns(PixelArray& pixels, const internal::ByteTable& table, int32_t first,
+                int32_t last, int32_t last_row) {
+  if (last_row < 0) return;
+  const auto bytes_per_pixel = static_cast<size_t>(pixels.BytesPerPixel());
+  const auto rows = static_cast<size_t>(last_row) + 1;
+  const size_t stride = pixels.RowBytes();
+  const size_t run_bytes = static_cast<size_t>(last - first + 1) * bytes_per_pixel;
+  const std::span<uint8_t> bytes = pixels.Bytes().subspan(
+      static_cast<size_t>(first) * bytes_per_pixel, (rows - 1) * stride + run_bytes);
+  internal::RunBlock block{.bytes = bytes,
+                           .run_bytes = run_bytes,
+                           .stride = stride,
+                           .rows = rows,
+                           .bytes_per_pixel = pixels.BytesPerPixel()};
+  if (run_bytes == stride) block = {bytes, bytes.size(), bytes.size(), 1, block.bytes_per_pixel};
+  internal::BestSweepKernel()(block, table);
 }
 
 }  // namespace
@@ -30,9 +46,31 @@ void SweepChannels(PixelArray& pixels, const BrightnessTable& table, int32_t las
     throw UnsupportedPixelsError("Pixels of " + std::to_string(pixels.BytesPerPixel()) +
                                  " bytes cannot be changed: at least 3 are needed.");
   }
-  for (int32_t x = 0; x <= last_column; ++x) {
-    SweepColumn(pixels, table, x, last_row);
-    if (auto_redraw_is_on() && x % kFlushPeriod == 0) flush();
+  // The columns are changed in blocks that end where a flush is due or at the
+  // last column: the queries for a block's columns are asked first, in column
+  // order, then the block is changed, then the flush is made. So the callables
+  // are called exactly as if the columns went one at a time, each flush sees
+  // columns 0..x changed and no later byte touched, and a query that throws for
+  // column x leaves columns 0..x changed and the rest as they were, as the
+  // block is changed up to x before the exception goes on. What differs is
+  // only what a query could see of the pixels while it runs, which nothing
+  // relies on: the caller's query reads its auto-redraw setting.
+  const internal::ByteTable bytes = internal::LowBytesOf(table);
+  for (int32_t first = 0; first <= last_column;) {
+    int32_t last = first;
+    bool flush_due = false;
+    try {
+      for (;; ++last) {
+        flush_due = auto_redraw_is_on() && last % kFlushPeriod == 0;
+        if (flush_due || last == last_column) break;
+      }
+    } catch (...) {
+      MapColumns(pixels, bytes, first, last, last_row);
+      throw;
+    }
+    MapColumns(pixels, bytes, first, last, last_row);
+    if (flush_due) flush();
+    first = last + 1;
   }
   flush();
 }

@@ -248,6 +248,40 @@ TEST(SweepChannelsTest, AFailingFlushEndsTheSweepLeavingColumnsDone) {
     EXPECT_EQ(pixels.At(0, x, 0) != before.At(0, x, 0), x <= 25) << x;
 }
 
+TEST(SweepChannelsTest, AFailingQueryEndsTheSweepRightAfterItsColumn) {
+  // Whichever column's query fails, columns up to it are changed and every
+  // later one is as it was, whatever columns are swept together.
+  for (const int32_t c : {3, 4})
+    for (const int32_t failing : {0, 1, 2, 13, 24, 25, 26, 49, 50, 51, 58, 59}) {
+      PixelArray pixels = Filled(c, 60, 5);
+      const PixelArray before = pixels;
+      const BrightnessTable table = MarkingTable();
+      int queries = 0;
+      std::vector<int> flushes;
+      EXPECT_THROW(SweepChannels(
+                       pixels, table, 59, 4,
+                       [&] {
+                         if (queries++ == failing) throw std::runtime_error("query failed");
+                         return true;
+                       },
+                       [&] { flushes.push_back(queries); }),
+                   std::runtime_error);
+      EXPECT_EQ(queries, failing + 1);
+      std::vector<int> expected_flushes;
+      for (int x = 0; x < failing; x += 25) expected_flushes.push_back(x + 1);
+      EXPECT_EQ(flushes, expected_flushes) << "failing " << failing;
+      for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 60; ++x)
+          for (int32_t k = 0; k < c; ++k) {
+            const uint8_t old = before.At(k, x, y);
+            const bool changed = k < 3 && x <= failing;
+            ASSERT_EQ(pixels.At(k, x, y), changed ? table[old] : old)
+                << "C=" << c << " failing " << failing << " k=" << k << " x=" << x
+                << " y=" << y;
+          }
+    }
+}
+
 TEST(LastIndexFromScaleTest, RoundsHalfToEvenAndChecksTheRange) {
   const std::pair<float, int32_t> cases[] = {
       {400.0f, 399}, {300.0f, 299}, {1.0f, 0},   {0.0f, -1},   {0.5f, 0},

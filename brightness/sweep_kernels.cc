@@ -1,0 +1,242 @@
+#include "brightness/sweep_kernels.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace brightness::internal {
+namespace {
+
+// The plain kernel: the rule every vector kernel must match byte for byte,
+// also used by them for runs shorter than a vector and for pixels of more than
+// four bytes.
+void MapRunPlain(std::span<uint8_t> run, const ByteTable& table, size_t bytes_per_pixel) {
+  if (bytes_per_pixel == 3) {
+    for (uint8_t& byte : run) byte = table[byte];
+    return;
+  }
+  for (size_t i = 0; i + bytes_per_pixel <= run.size(); i += bytes_per_pixel) {
+    for (size_t k = 0; k < 3; ++k) run[i + k] = table[run[i + k]];
+  }
+}
+
+void MapPlain(const RunBlock& block, const ByteTable& table) {
+  const auto c = static_cast<size_t>(block.bytes_per_pixel);
+  for (size_t r = 0; r < block.rows; ++r) {
+    MapRunPlain(block.bytes.subspan(r * block.stride, block.run_bytes), table, c);
+  }
+}
+
+bool Always() { return true; }
+
+#if defined(__x86_64__)
+
+// The vector kernels look a byte v up in the 256-entry table with byte
+// shuffles, which index 16 entries by the low nibble and give 0 wherever the
+// index has its top bit set. For v below 128 and i = 0..7, the index
+// v + (0x70 - 16 i), with unsigned saturation, keeps v's low nibble and has
+// its top bit clear exactly when v < 16 (i + 1). So the shuffle of sub-table
+// i answers for every v of the high nibbles 0..i, and with sub-table i holding
+// entries 16 i.. xor entries 16 (i + 1).. (i < 7), the xor of the eight answers
+// telescopes to entry v. The same on v ^ 0x80 covers v from 128 up, and each
+// half gives 0 for the other half's bytes. Three operations per sub-table.
+//
+// A run shorter than one vector goes through the plain loop. A run longer than
+// a vector but not a whole number of them ends with a vector that overlaps the
+// one before: it is loaded and mapped before any byte of the run is stored,
+// so the overlapped bytes get the same value twice, and no byte outside the
+// run is read or written.
+
+// The sub-tables as described, each 16 entries.
+ByteTable TelescopedTable(const ByteTable& table) {
+  ByteTable t{};
+  for (size_t v = 0; v < 256; ++v) {
+    const bool last_of_half = (v / 16) % 8 == 7;
+    t[v] = last_of_half ? table[v] : static_cast<uint8_t>(table[v] ^ table[v + 16]);
+  }
+  return t;
+}
+
+// 0xff in the fourth byte of every pixel of 4 bytes: the byte that stays.
+constexpr int kFourthByteMask = static_cast<int>(0xff000000u);
+
+char Byte(int value) { return static_cast<char>(value); }
+
+struct Ssse3Table {
+  __m128i part[16];
+};
+
+__attribute__((target("ssse3"))) Ssse3Table MakeSsse3Table(const ByteTable& table) {
+  const ByteTable telescoped = TelescopedTable(table);
+  Ssse3Table t;
+  for (size_t i = 0; i < 16; ++i) {
+    t.part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(telescoped.data() + 16 * i));
+  }
+  return t;
+}
+
+template <bool kKeepFourth>
+__attribute__((target("ssse3"))) inline __m128i MapSsse3(__m128i in, const Ssse3Table& t) {
+  const __m128i high = _mm_xor_si128(in, _mm_set1_epi8(Byte(0x80)));
+  __m128i out = _mm_setzero_si128();
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) {
+    const __m128i offset = _mm_set1_epi8(Byte(0x70 - 16 * i));
+    out = _mm_xor_si128(out, _mm_shuffle_epi8(t.part[i], _mm_adds_epu8(in, offset)));
+    out = _mm_xor_si128(out, _mm_shuffle_epi8(t.part[8 + i], _mm_adds_epu8(high, offset)));
+  }
+  if constexpr (kKeepFourth) {
+    const __m128i keep = _mm_set1_epi32(kFourthByteMask);
+    out = _mm_or_si128(_mm_andnot_si128(keep, out), _mm_and_si128(keep, in));
+  }
+  return out;
+}
+
+template <bool kKeepFourth>
+__attribute__((target("ssse3"))) void MapRunSsse3(std::span<uint8_t> run, const Ssse3Table& t,
+                                                  const ByteTable& table) {
+  constexpr size_t kWidth = 16;
+  const size_t n = run.size();
+  if (n < kWidth) {
+    MapRunPlain(run, table, kKeepFourth ? 4 : 3);
+    return;
+  }
+  uint8_t* const bytes = run.data();
+  const __m128i last = MapSsse3<kKeepFourth>(
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n - kWidth)), t);
+  for (size_t i = 0; i + kWidth < n; i += kWidth) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), MapSsse3<kKeepFourth>(in, t));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + n - kWidth), last);
+}
+
+template <bool kKeepFourth>
+__attribute__((target("ssse3"))) void MapRowsSsse3(const RunBlock& block, const ByteTable& table) {
+  const Ssse3Table t = MakeSsse3Table(table);
+  for (size_t r = 0; r < block.rows; ++r) {
+    MapRunSsse3<kKeepFourth>(block.bytes.subspan(r * block.stride, block.run_bytes), t, table);
+  }
+}
+
+void MapSsse3(const RunBlock& block, const ByteTable& table) {
+  switch (block.bytes_per_pixel) {
+    case 3:
+      return MapRowsSsse3<false>(block, table);
+    case 4:
+      return MapRowsSsse3<true>(block, table);
+    default:
+      return MapPlain(block, table);
+  }
+}
+
+bool HasSsse3() { return __builtin_cpu_supports("ssse3"); }
+
+// AVX2: the same lookup on 32 bytes; each 128-bit lane shuffles on its own,
+// so every sub-table sits in both lanes.
+struct Avx2Table {
+  __m256i part[16];
+};
+
+__attribute__((target("avx2"))) Avx2Table MakeAvx2Table(const ByteTable& table) {
+  const ByteTable telescoped = TelescopedTable(table);
+  Avx2Table t;
+  for (size_t i = 0; i < 16; ++i) {
+    t.part[i] = _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(telescoped.data() + 16 * i)));
+  }
+  return t;
+}
+
+template <bool kKeepFourth>
+__attribute__((target("avx2"))) inline __m256i MapAvx2(__m256i in, const Avx2Table& t) {
+  const __m256i high = _mm256_xor_si256(in, _mm256_set1_epi8(Byte(0x80)));
+  __m256i out = _mm256_setzero_si256();
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) {
+    const __m256i offset = _mm256_set1_epi8(Byte(0x70 - 16 * i));
+    out = _mm256_xor_si256(out, _mm256_shuffle_epi8(t.part[i], _mm256_adds_epu8(in, offset)));
+    out = _mm256_xor_si256(out,
+                           _mm256_shuffle_epi8(t.part[8 + i], _mm256_adds_epu8(high, offset)));
+  }
+  if constexpr (kKeepFourth) {
+    return _mm256_blendv_epi8(out, in, _mm256_set1_epi32(kFourthByteMask));
+  }
+  return out;
+}
+
+template <bool kKeepFourth>
+__attribute__((target("avx2"))) void MapRunAvx2(std::span<uint8_t> run, const Avx2Table& t,
+                                                const ByteTable& table) {
+  constexpr size_t kWidth = 32;
+  const size_t n = run.size();
+  if (n < kWidth) {
+    MapRunPlain(run, table, kKeepFourth ? 4 : 3);
+    return;
+  }
+  uint8_t* const bytes = run.data();
+  const __m256i last = MapAvx2<kKeepFourth>(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + n - kWidth)), t);
+  for (size_t i = 0; i + kWidth < n; i += kWidth) {
+    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), MapAvx2<kKeepFourth>(in, t));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + n - kWidth), last);
+}
+
+template <bool kKeepFourth>
+__attribute__((target("avx2"))) void MapRowsAvx2(const RunBlock& block, const ByteTable& table) {
+  const Avx2Table t = MakeAvx2Table(table);
+  for (size_t r = 0; r < block.rows; ++r) {
+    MapRunAvx2<kKeepFourth>(block.bytes.subspan(r * block.stride, block.run_bytes), t, table);
+  }
+}
+
+void MapAvx2(const RunBlock& block, const ByteTable& table) {
+  switch (block.bytes_per_pixel) {
+    case 3:
+      return MapRowsAvx2<false>(block, table);
+    case 4:
+      return MapRowsAvx2<true>(block, table);
+    default:
+      return MapPlain(block, table);
+  }
+}
+
+bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+constexpr SweepKernel kKernels[] = {
+    {"avx2", HasAvx2, MapAvx2},
+    {"ssse3", HasSsse3, MapSsse3},
+    {"plain", Always, MapPlain},
+};
+
+#else
+
+constexpr SweepKernel kKernels[] = {
+    {"plain", Always, MapPlain},
+};
+
+#endif
+
+}  // namespace
+
+ByteTable LowBytesOf(const BrightnessTable& table) {
+  ByteTable bytes{};
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(table[i]);
+  return bytes;
+}
+
+std::span<const SweepKernel> SweepKernels() { return kKernels; }
+
+BlockKernel BestSweepKernel() {
+  static const BlockKernel best = [] {
+    for (const SweepKernel& kernel : kKernels) {
+      if (kernel.supported()) return kernel.map;
+    }
+    return MapPlain;
+  }();
+  return best;
+}
+
+}  // namespace brightness::internal

@@ -1,0 +1,56 @@
+// The inner loops of the channel sweep: map bytes 0..2 of every pixel of a
+// block of row runs through a byte table.
+// One plain kernel that runs anywhere, and vector kernels for x86-64
+// instruction sets, each giving exactly the plain kernel's bytes. Internal to
+// brightness/; the sweep picks the best kernel the machine can run, once.
+#ifndef BRIGHTNESS_SWEEP_KERNELS_H_
+#define BRIGHTNESS_SWEEP_KERNELS_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "brightness/level_table.h"
+
+namespace brightness::internal {
+
+// Entry i is the low 8 bits of level table entry i: all the sweep writes.
+using ByteTable = std::array<uint8_t, 256>;
+
+ByteTable LowBytesOf(const BrightnessTable& table);
+
+// `rows` runs of `run_bytes` bytes each, run r starting at byte r * stride of
+// `bytes`. Each run holds whole pixels of bytes_per_pixel (>= 3) bytes and
+// starts at a pixel's first byte. Preconditions, unchecked: stride >= run_bytes,
+// and bytes reaches at least to the end of the last run.
+struct RunBlock {
+  std::span<uint8_t> bytes;
+  size_t run_bytes = 0;
+  size_t stride = 0;
+  size_t rows = 0;
+  int32_t bytes_per_pixel = 3;
+};
+
+// Replaces bytes 0..2 of every pixel in the block's runs by their table
+// entries and leaves any further byte of a pixel as it is. Reads and writes
+// no byte outside the runs.
+using BlockKernel = void (*)(const RunBlock& block, const ByteTable& table);
+
+struct SweepKernel {
+  std::string_view name;
+  bool (*supported)();  // whether this machine can run it
+  BlockKernel map;
+};
+
+// Every kernel compiled in, fastest first; the last is the plain one, which
+// every machine supports.
+std::span<const SweepKernel> SweepKernels();
+
+// The first supported kernel of SweepKernels(), chosen at the first call.
+BlockKernel BestSweepKernel();
+
+}  // namespace brightness::internal
+
+#endif  // BRIGHTNESS_SWEEP_KERNELS_H_

@@ -1,0 +1,149 @@
+#include "brightness/sweep_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <vector>
+
+namespace brightness::internal {
+namespace {
+
+constexpr size_t kGuard = 64;  // bytes before the first run and after the last
+constexpr uint8_t kGuardByte = 0xa5;
+
+// What every kernel must give: each pixel's bytes 0..2 replaced by their
+// entries, its further bytes and every byte between runs kept.
+std::vector<uint8_t> Expected(const std::vector<uint8_t>& before, const RunBlock& block,
+                              size_t start, const ByteTable& table) {
+  std::vector<uint8_t> after = before;
+  const auto c = static_cast<size_t>(block.bytes_per_pixel);
+  for (size_t r = 0; r < block.rows; ++r)
+    for (size_t i = 0; i < block.run_bytes; ++i) {
+      const size_t at = start + r * block.stride + i;
+      if (i % c < 3) after[at] = table[before[at]];
+    }
+  return after;
+}
+
+struct Shape {
+  int32_t bytes_per_pixel;
+  size_t pixels_per_run;
+  size_t gap;  // bytes between one run's end and the next one's start
+  size_t rows;
+};
+
+// Runs the kernel on a random block inside guard bytes, placed at an offset of
+// `misalign` from the buffer's start, and checks every byte of the buffer.
+void CheckKernel(const SweepKernel& kernel, const Shape& shape, size_t misalign, std::mt19937& rng) {
+  std::uniform_int_distribution<int> level(0, 255);
+  ByteTable table{};
+  for (uint8_t& entry : table) entry = static_cast<uint8_t>(level(rng));
+
+  RunBlock block;
+  block.bytes_per_pixel = shape.bytes_per_pixel;
+  block.run_bytes = shape.pixels_per_run * static_cast<size_t>(shape.bytes_per_pixel);
+  block.stride = block.run_bytes + shape.gap;
+  block.rows = shape.rows;
+  const size_t span = shape.rows == 0 ? 0 : (shape.rows - 1) * block.stride + block.run_bytes;
+  const size_t start = kGuard + misalign;
+
+  std::vector<uint8_t> buffer(start + span + kGuard, kGuardByte);
+  for (size_t i = start; i < start + span; ++i) buffer[i] = static_cast<uint8_t>(level(rng));
+  const std::vector<uint8_t> before = buffer;
+  const std::vector<uint8_t> expected = Expected(before, block, start, table);
+
+  block.bytes = std::span<uint8_t>(buffer).subspan(start, span);
+  kernel.map(block, table);
+
+  for (size_t i = 0; i < buffer.size(); ++i) {
+    ASSERT_EQ(buffer[i], expected[i])
+        << kernel.name << " C=" << shape.bytes_per_pixel << " pixels=" << shape.pixels_per_run
+        << " gap=" << shape.gap << " rows=" << shape.rows << " misalign=" << misalign
+        << " at byte " << static_cast<ptrdiff_t>(i) - static_cast<ptrdiff_t>(start);
+  }
+}
+
+TEST(SweepKernelsTest, ThePlainKernelComesLastAndRunsEverywhere) {
+  const std::span<const SweepKernel> kernels = SweepKernels();
+  ASSERT_FALSE(kernels.empty());
+  EXPECT_EQ(kernels.back().name, "plain");
+  EXPECT_TRUE(kernels.back().supported());
+  bool best_found = false;
+  for (const SweepKernel& kernel : kernels) {
+    if (kernel.supported()) {
+      EXPECT_EQ(BestSweepKernel(), kernel.map) << "the first supported one is the best";
+      best_found = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(best_found);
+}
+
+TEST(SweepKernelsTest, EveryRunnableKernelMatchesThePlainRuleOnSingleRuns) {
+  std::mt19937 rng(20240611);
+  for (const SweepKernel& kernel : SweepKernels()) {
+    if (!kernel.supported()) {
+      GTEST_LOG_(INFO) << "kernel " << kernel.name << " not runnable here";
+      continue;
+    }
+    for (const int32_t c : {3, 4, 5, 8})
+      for (size_t pixels = 0; pixels * static_cast<size_t>(c) <= 200 + 8; ++pixels)
+        for (const size_t misalign : {0, 1, 3, 7, 31}) {
+          CheckKernel(kernel, {c, pixels, 0, 1}, misalign, rng);
+          if (HasFatalFailure()) return;
+        }
+  }
+}
+
+TEST(SweepKernelsTest, EveryRunnableKernelMatchesThePlainRuleOnBlocksOfRows) {
+  std::mt19937 rng(7);
+  const Shape shapes[] = {
+      {3, 25, 0, 5},    {3, 25, 1, 5},   {3, 25, 1125, 4}, {4, 25, 1500, 4}, {4, 25, 4, 6},
+      {3, 11, 3, 9},    {4, 7, 4, 9},    {3, 1, 1197, 3},  {4, 1, 1596, 3},  {3, 25, 0, 0},
+      {3, 0, 1200, 3},  {3, 400, 0, 3},  {4, 400, 0, 3},   {6, 25, 6, 3},
+  };
+  for (const SweepKernel& kernel : SweepKernels()) {
+    if (!kernel.supported()) continue;
+    for (const Shape& shape : shapes)
+      for (const size_t misalign : {0, 5}) {
+        CheckKernel(kernel, shape, misalign, rng);
+        if (HasFatalFailure()) return;
+      }
+  }
+}
+
+TEST(SweepKernelsTest, EveryLevelOfEveryByteGoesThroughTheTable) {
+  // 256 pixels, each byte of pixel v holding v, through a table whose entries
+  // differ from each other and from their index.
+  ByteTable table{};
+  for (size_t i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i * 7);
+  for (const SweepKernel& kernel : SweepKernels()) {
+    if (!kernel.supported()) continue;
+    for (const int32_t c : {3, 4}) {
+      const auto size = static_cast<size_t>(c);
+      std::vector<uint8_t> bytes(256 * size);
+      for (size_t v = 0; v < 256; ++v)
+        for (size_t k = 0; k < size; ++k) bytes[v * size + k] = static_cast<uint8_t>(v);
+      kernel.map({.bytes = bytes, .run_bytes = bytes.size(), .stride = bytes.size(), .rows = 1,
+                  .bytes_per_pixel = c},
+                 table);
+      for (size_t v = 0; v < 256; ++v)
+        for (size_t k = 0; k < size; ++k)
+          EXPECT_EQ(bytes[v * size + k], k < 3 ? table[v] : v)
+              << kernel.name << " C=" << c << " level " << v << " byte " << k;
+    }
+  }
+}
+
+TEST(SweepKernelsTest, LowBytesOfKeepsTheLowEightBits) {
+  BrightnessTable table{};
+  for (size_t i = 0; i < 256; ++i) table[i] = static_cast<int32_t>(i * 0x01010101u + 0x300u);
+  const ByteTable bytes = LowBytesOf(table);
+  for (size_t i = 0; i < 256; ++i) EXPECT_EQ(bytes[i], static_cast<uint8_t>(i)) << i;
+}
+
+}  // namespace
+}  // namespace brightness::internal
