@@ -1,0 +1,167 @@
+#include "tests/xvfb/brightness_program.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <fstream>
+#include <sstream>
+
+#include "brightness/errors.h"
+
+namespace xvfb {
+namespace {
+
+constexpr milliseconds kWindowShown(30000);  // the sanitizer build starts slowly
+constexpr milliseconds kSettled(10000);
+constexpr milliseconds kBoxShown(10000);
+constexpr milliseconds kBoxGone(10000);
+constexpr milliseconds kAnswer(5000);
+constexpr milliseconds kExit(30000);  // leak checking at exit takes a while
+
+std::string CaptionPattern() { return "^" + std::string(kCaption) + "$"; }
+
+bool IsUniform(const XwdImage& image) {
+  return std::all_of(image.pixels.begin(), image.pixels.end(),
+                     [&](uint32_t p) { return p == image.pixels.front(); });
+}
+
+// Widens a channel of `bits` bits to 8 by repeating its top bits.
+uint32_t Widen(uint32_t level, int bits) {
+  if (bits >= 8) return level;
+  return (level << (8 - bits)) | (level >> (2 * bits - 8));
+}
+
+}  // namespace
+
+std::optional<brightness::BrightnessTable> TableForText(std::string_view text) {
+  try {
+    return brightness::BuildBrightnessTable(brightness::BrightnessFactorFromText(text));
+  } catch (const brightness::Error&) {
+    return std::nullopt;
+  }
+}
+
+XwdImage ApplyTable(const XwdImage& picture, const brightness::BrightnessTable& table) {
+  XwdImage result = picture;
+  const std::array<uint32_t, 3> masks{picture.masks.red, picture.masks.green, picture.masks.blue};
+  for (uint32_t& pixel : result.pixels) {
+    uint32_t changed = pixel & ~(masks[0] | masks[1] | masks[2]);
+    for (const uint32_t mask : masks) {
+      const int bits = ChannelBits(mask);
+      const uint32_t level8 = Widen(ChannelOf(pixel, mask), bits);
+      const uint32_t mapped = static_cast<uint32_t>(table[level8]) & 0xFF;
+      const uint32_t narrowed = bits >= 8 ? mapped : mapped >> (8 - bits);
+      changed |= (narrowed << std::countr_zero(mask)) & mask;
+    }
+    pixel = changed;
+  }
+  return result;
+}
+
+BrightnessProgram::BrightnessProgram(const XvfbDisplay& display)
+    : display_(display), log_path_((display.temp_dir() / "program.log").string()) {
+  process_ = std::make_unique<ChildProcess>(std::vector<std::string>{BRIGHTNESS_EXAMPLE_PATH},
+                                            display.Environment(), log_path_);
+  const bool shown = WaitFor(
+      [&] {
+        const std::vector<WindowId> windows = display_.VisibleWindowsNamed(CaptionPattern());
+        if (windows.size() != 1) return false;
+        window_ = windows.front();
+        return true;
+      },
+      kWindowShown);
+  if (!shown) throw brightness::Error("the program's window did not appear; output:\n" + Output());
+  std::optional<XwdImage> previous;
+  const bool settled = WaitFor(
+      [&] {
+        XwdImage now = CapturePicture();
+        const bool same = previous && *previous == now && !IsUniform(now);
+        previous = std::move(now);
+        return same;
+      },
+      kSettled);
+  if (!settled) throw brightness::Error("the program's picture did not settle");
+}
+
+XwdImage BrightnessProgram::CapturePicture() const {
+  return CaptureWindow().Crop(kPictureLeft, kPictureTop, kPictureWidth, kPictureHeight);
+}
+
+void BrightnessProgram::Click(Point place) const {
+  const ToolResult result =
+      display_.Run({"xdotool", "mousemove", "--window", std::to_string(window_),
+                    std::to_string(place.x), std::to_string(place.y), "click", "1"});
+  if (!result.Succeeded()) throw brightness::Error("xdotool click failed: " + result.err);
+}
+
+void BrightnessProgram::TypeText(const std::string& text, int delay_ms) const {
+  std::vector<std::string> command{"xdotool", "mousemove", "--window", std::to_string(window_),
+                                   std::to_string(kTextBox.x), std::to_string(kTextBox.y),
+                                   "click", "1", "key", "ctrl+a"};
+  if (text.empty()) {
+    command.insert(command.end(), {"BackSpace"});
+  } else {
+    command.insert(command.end(), {"type", "--delay", std::to_string(delay_ms), "--", text});
+  }
+  const ToolResult result = display_.Run(command, milliseconds(30000));
+  if (!result.Succeeded()) throw brightness::Error("xdotool type failed: " + result.err);
+}
+
+std::vector<WindowId> BrightnessProgram::MessageBoxes() const {
+  std::vector<WindowId> boxes = display_.VisibleWindowsNamed(CaptionPattern());
+  std::erase(boxes, window_);
+  return boxes;
+}
+
+std::string BrightnessProgram::DismissMessageBox() const {
+  if (!WaitFor([&] { return !MessageBoxes().empty(); }, kBoxShown)) {
+    return "no message box appeared";
+  }
+  const ToolResult result = display_.Run({"xdotool", "key", "Return"});
+  if (!result.Succeeded()) return "xdotool key Return failed: " + result.err;
+  if (!WaitFor([&] { return MessageBoxes().empty(); }, kBoxGone)) {
+    return "the message box did not go after Return";
+  }
+  return "";
+}
+
+std::optional<std::string> BrightnessProgram::WaitForPicture(const XwdImage& expected,
+                                                             milliseconds timeout) const {
+  XwdImage seen;
+  if (WaitFor([&] { return (seen = CapturePicture()) == expected; }, timeout)) return std::nullopt;
+  return DescribeDifference(expected, seen).value_or("the picture came right only after the bound");
+}
+
+std::string BrightnessProgram::CheckAlive() {
+  if (!process_->IsRunning()) {
+    return "the program ended (" + process_->WaitForExit(milliseconds(0))->Describe() + "); output:\n" +
+           Output();
+  }
+  const ToolResult name = display_.Run({"xdotool", "getwindowname", std::to_string(window_)}, kAnswer);
+  if (!name.Succeeded() || name.out != std::string(kCaption) + "\n") {
+    return "the window did not answer: " + name.out + name.err;
+  }
+  return "";
+}
+
+std::string BrightnessProgram::CloseAndCheck() {
+  display_.RequestClose(window_);
+  const std::optional<ExitStatus> status = process_->WaitForExit(kExit);
+  const std::string output = Output();
+  if (!status) return "the program did not end after the window was closed; output:\n" + output;
+  std::string problems;
+  if (!status->exited || status->code != 0) problems += "it ended with " + status->Describe() + "; ";
+  for (const char* report : {"ERROR: AddressSanitizer", "runtime error", "LeakSanitizer"}) {
+    if (output.find(report) != std::string::npos) problems += std::string("it printed \"") + report + "\"; ";
+  }
+  return problems.empty() ? "" : problems + "output:\n" + output;
+}
+
+std::string BrightnessProgram::Output() const {
+  std::ifstream in(log_path_);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace xvfb

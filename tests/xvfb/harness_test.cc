@@ -1,0 +1,207 @@
+// Tests of the X test harness itself: the XWD reader on dumps built here and
+// on dumps of a window with a known pattern, the model of the DIB change,
+// and the child-process helpers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/xvfb/brightness_program.h"
+#include "tests/xvfb/child_process.h"
+#include "tests/xvfb/x_display.h"
+#include "tests/xvfb/xwd_image.h"
+
+namespace xvfb {
+namespace {
+
+struct DumpLayout {
+  uint32_t bits_per_pixel;
+  uint32_t byte_order;  // 0 LSBFirst, 1 MSBFirst
+  ChannelMasks masks;
+};
+
+void PutBig32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// A 3 x 2 dump with a window name, two colour entries and padded scan lines,
+// holding the pixel values `pixels` (row by row).
+std::vector<uint8_t> MakeDump(const DumpLayout& layout, const std::vector<uint32_t>& pixels,
+                              uint32_t visual_class = 4) {
+  const std::string name = "fixture";
+  const uint32_t header_size = 100 + static_cast<uint32_t>(name.size()) + 1;
+  const uint32_t pixel_bytes = layout.bits_per_pixel / 8;
+  const uint32_t bytes_per_line = (3 * pixel_bytes + 3) / 4 * 4 + 4;
+  const uint32_t fields[25] = {header_size, 7, 2, layout.bits_per_pixel == 16 ? 16u : 24u, 3, 2, 0,
+                               layout.byte_order, 32, layout.byte_order, 32, layout.bits_per_pixel,
+                               bytes_per_line, visual_class, layout.masks.red, layout.masks.green,
+                               layout.masks.blue, 8, 2, 2, 3, 2, 0, 0, 0};
+  std::vector<uint8_t> dump;
+  for (const uint32_t f : fields) PutBig32(dump, f);
+  dump.insert(dump.end(), name.begin(), name.end());
+  dump.push_back(0);
+  dump.insert(dump.end(), 2 * 12, 0xAB);  // colour entries, skipped
+  for (int y = 0; y < 2; ++y) {
+    std::vector<uint8_t> line(bytes_per_line, 0xEE);
+    for (uint32_t x = 0; x < 3; ++x) {
+      const uint32_t value = pixels[static_cast<size_t>(y) * 3 + x];
+      for (uint32_t i = 0; i < pixel_bytes; ++i) {
+        const uint32_t shift = layout.byte_order == 1 ? (pixel_bytes - 1 - i) * 8 : i * 8;
+        line[x * pixel_bytes + i] = static_cast<uint8_t>(value >> shift);
+      }
+    }
+    dump.insert(dump.end(), line.begin(), line.end());
+  }
+  return dump;
+}
+
+constexpr ChannelMasks kRgb888{0xFF0000, 0x00FF00, 0x0000FF};
+constexpr ChannelMasks kRgb565{0xF800, 0x07E0, 0x001F};
+
+class XwdLayoutTest : public testing::TestWithParam<DumpLayout> {};
+
+TEST_P(XwdLayoutTest, ReadsEveryPixelInItsByteOrder) {
+  const DumpLayout layout = GetParam();
+  const uint32_t all = layout.masks.red | layout.masks.green | layout.masks.blue;
+  const std::vector<uint32_t> pixels{0x123456 & all, 0xFEDCBA & all, all, 0, 0x0F0F0F & all,
+                                     0xF0F0F0 & all};
+  const std::vector<uint8_t> dump = MakeDump(layout, pixels);
+  const XwdImage image = ParseXwd(dump);
+  EXPECT_EQ(image.width, 3);
+  EXPECT_EQ(image.height, 2);
+  EXPECT_EQ(image.masks, layout.masks);
+  EXPECT_EQ(image.pixels, pixels);
+  // The last scan line counts with its padding: one byte short is refused.
+  EXPECT_THROW(ParseXwd(std::span(dump).first(dump.size() - 1)), XwdFormatError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, XwdLayoutTest,
+                         testing::Values(DumpLayout{32, 0, kRgb888}, DumpLayout{32, 1, kRgb888},
+                                         DumpLayout{24, 0, kRgb888}, DumpLayout{24, 1, kRgb888},
+                                         DumpLayout{16, 0, kRgb565}, DumpLayout{16, 1, kRgb565}),
+                         [](const testing::TestParamInfo<DumpLayout>& info) {
+                           return std::to_string(info.param.bits_per_pixel) + "Bits" +
+                                  (info.param.byte_order == 1 ? "MsbFirst" : "LsbFirst");
+                         });
+
+TEST(XwdFormatTest, RefusesWhatItDoesNotRead) {
+  const std::vector<uint32_t> pixels(6, 0);
+  EXPECT_THROW(ParseXwd(MakeDump({32, 0, kRgb888}, pixels, /*visual_class=*/3)), XwdFormatError);
+  EXPECT_THROW(ParseXwd(MakeDump({8, 0, kRgb888}, pixels)), XwdFormatError);
+  std::vector<uint8_t> dump = MakeDump({32, 0, kRgb888}, pixels);
+  EXPECT_THROW(ParseXwd(std::span(dump).first(99)), XwdFormatError);
+  dump[7] = 6;  // file version
+  EXPECT_THROW(ParseXwd(dump), XwdFormatError);
+}
+
+TEST(ChannelTest, WidensByRepeatingTopBits) {
+  EXPECT_EQ(ToRgb888(0xF800, kRgb565), 0xFF0000u);
+  EXPECT_EQ(ToRgb888(0x0020, kRgb565), 0x000400u);  // g6 = 1 gives 4
+  EXPECT_EQ(ToRgb888(0x8000 | 0x0400 | 0x0010, kRgb565), 0x848284u);
+  EXPECT_EQ(ToRgb888(0xABCDEF, kRgb888), 0xABCDEFu);
+}
+
+TEST(ApplyTableTest, IdentityTableKeepsEvery565Pixel) {
+  const auto identity = TableForText("100");
+  ASSERT_TRUE(identity);
+  XwdImage all{.width = 256, .height = 256, .depth = 16, .bits_per_pixel = 16, .masks = kRgb565, .pixels = {}};
+  for (uint32_t p = 0; p < 65536; ++p) all.pixels.push_back(p);
+  EXPECT_EQ(ApplyTable(all, *identity), all);
+}
+
+TEST(ApplyTableTest, MapsEvery8BitLevelOfEveryChannel) {
+  const auto table = TableForText("150");
+  ASSERT_TRUE(table);
+  XwdImage levels{.width = 256, .height = 1, .depth = 24, .bits_per_pixel = 32, .masks = kRgb888, .pixels = {}};
+  for (uint32_t i = 0; i < 256; ++i) levels.pixels.push_back(0xFF000000u | (i << 16) | ((255 - i) << 8) | i);
+  const XwdImage mapped = ApplyTable(levels, *table);
+  for (uint32_t i = 0; i < 256; ++i) {
+    const uint32_t t = static_cast<uint32_t>((*table)[i]);
+    const uint32_t u = static_cast<uint32_t>((*table)[255 - i]);
+    EXPECT_EQ(mapped.pixels[i], 0xFF000000u | (t << 16) | (u << 8) | t) << "level " << i;
+  }
+  EXPECT_EQ(mapped.pixels[100] & 0xFF, 150u);
+  EXPECT_EQ(mapped.pixels[200] & 0xFF, 255u);
+}
+
+TEST(TableForTextTest, OverflowingTextsGiveNoTable) {
+  EXPECT_FALSE(TableForText("1" + std::string(39, '0')));
+  EXPECT_FALSE(TableForText("10000000000"));
+  EXPECT_TRUE(TableForText("abc"));
+}
+
+TEST(ChildProcessTest, ToolRunPastItsBoundIsKilled) {
+  const ToolResult result = RunTool({"sleep", "30"}, {}, milliseconds(100));
+  EXPECT_TRUE(result.timed_out);
+  EXPECT_FALSE(result.Succeeded());
+}
+
+TEST(ChildProcessTest, CollectsOutputAndStatus) {
+  const ToolResult result = RunTool({"sh", "-c", "echo out; echo err >&2; exit 3"}, {{"X", "1"}},
+                                    milliseconds(5000));
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.out, "out\n");
+  EXPECT_EQ(result.err, "err\n");
+  EXPECT_TRUE(result.status.exited);
+  EXPECT_EQ(result.status.code, 3);
+}
+
+TEST(ChildProcessTest, DestroyingEndsTheProgram) {
+  TempDir temp;
+  pid_t pid = 0;
+  {
+    ChildProcess child({"sleep", "30"}, {}, (temp.path() / "log").string());
+    pid = child.pid();
+    EXPECT_TRUE(child.IsRunning());
+  }
+  EXPECT_NE(RunTool({"kill", "-0", std::to_string(pid)}, {}, milliseconds(5000)).status.code, 0);
+}
+
+// The fixture window at 24 and at 16 bits per pixel: every pixel as painted,
+// 5-6-5 at 16 bits by dropping the low bits; closing it ends it with status 0.
+class FixtureWindowTest : public testing::TestWithParam<int> {};
+
+TEST_P(FixtureWindowTest, CaptureShowsThePatternAndCloseEndsIt) {
+  const int depth = GetParam();
+  XvfbDisplay display(depth);
+  ChildProcess fixture({FIXTURE_WINDOW_PATH}, display.Environment(),
+                       (display.temp_dir() / "fixture.log").string());
+  std::vector<WindowId> windows;
+  ASSERT_TRUE(WaitFor([&] { return (windows = display.VisibleWindowsNamed("^xvfb fixture$")).size() == 1; },
+                      milliseconds(20000)));
+  XwdImage expected;
+  XwdImage seen;
+  const bool matched = WaitFor(
+      [&] {
+        seen = display.Capture(windows.front());
+        expected = seen;
+        for (int y = 0; y < seen.height; ++y) {
+          for (int x = 0; x < seen.width; ++x) {
+            const uint32_t r = 4u * static_cast<uint32_t>(x);
+            const uint32_t g = 5u * static_cast<uint32_t>(y);
+            const uint32_t b = 2u * static_cast<uint32_t>(x + y);
+            const size_t i = static_cast<size_t>(y * seen.width + x);
+            expected.pixels[i] = depth == 16 ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
+                                             : (seen.pixels[i] & 0xFF000000u) | (r << 16) | (g << 8) | b;
+          }
+        }
+        return seen == expected;
+      },
+      milliseconds(10000));
+  EXPECT_EQ(seen.width, 64);
+  EXPECT_EQ(seen.height, 48);
+  EXPECT_EQ(seen.depth, depth);
+  EXPECT_TRUE(matched) << DescribeDifference(expected, seen).value_or("");
+
+  display.RequestClose(windows.front());
+  const std::optional<ExitStatus> status = fixture.WaitForExit(milliseconds(20000));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exited);
+  EXPECT_EQ(status->code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, FixtureWindowTest, testing::Values(24, 16));
+
+}  // namespace
+}  // namespace xvfb

@@ -1,0 +1,75 @@
+// A private X server for one test: Xvfb at a chosen depth on a free display
+// number, ended by its pid when the object goes. Tools run against it with
+// DISPLAY set; a window can be asked to close as a window manager would ask.
+#ifndef TESTS_XVFB_X_DISPLAY_H_
+#define TESTS_XVFB_X_DISPLAY_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/xvfb/child_process.h"
+#include "tests/xvfb/xwd_image.h"
+
+namespace xvfb {
+
+using WindowId = uint32_t;
+
+// Removes a temporary folder and its files when it goes.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class XvfbDisplay {
+ public:
+  // Starts Xvfb with a 1280 x 1024 screen of `depth` bits and waits (within
+  // a bound) until it reports its display number. Throws brightness::Error
+  // when it does not come up.
+  explicit XvfbDisplay(int depth);
+  XvfbDisplay(const XvfbDisplay&) = delete;
+  XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+  ~XvfbDisplay() = default;
+
+  int number() const { return number_; }
+  // ":N", the value of DISPLAY for this server.
+  std::string name() const { return ":" + std::to_string(number_); }
+  const std::filesystem::path& temp_dir() const { return temp_.path(); }
+  // DISPLAY for this server, plus the Qt platform that uses it.
+  EnvironmentOverrides Environment() const;
+
+  // Runs an X tool against this display.
+  ToolResult Run(const std::vector<std::string>& argv, milliseconds timeout = milliseconds(10000)) const;
+
+  // The viewable windows whose name matches the regular expression (xdotool
+  // search --onlyvisible --name).
+  std::vector<WindowId> VisibleWindowsNamed(const std::string& pattern) const;
+
+  // The window's contents as `xwd -id` reads them. Throws brightness::Error
+  // when xwd fails or its output does not parse.
+  XwdImage Capture(WindowId window) const;
+
+  // Sends the window a WM_DELETE_WINDOW message, as a window manager does
+  // when the user closes a window, and waits until the server has handled it.
+  // Speaks the X protocol over the display's socket, since no tool installed
+  // here sends that message. Throws brightness::Error on a protocol failure.
+  void RequestClose(WindowId window) const;
+
+ private:
+  TempDir temp_;
+  int number_ = -1;
+  std::unique_ptr<ChildProcess> server_;
+};
+
+}  // namespace xvfb
+
+#endif  // TESTS_XVFB_X_DISPLAY_H_
