@@ -80,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, XwdLayoutTest,
                          testing::Values(DumpLayout{32, 0, kRgb888}, DumpLayout{32, 1, kRgb888},
                                          DumpLayout{24, 0, kRgb888}, DumpLayout{24, 1, kRgb888},
                                          DumpLayout{16, 0, kRgb565}, DumpLayout{16, 1, kRgb565}),
-                         [](const testing::TestParamInfo<DumpLayout>& info) {
-                           return std::to_string(info.param.bits_per_pixel) + "Bits" +
-                                  (info.param.byte_order == 1 ? "MsbFirst" : "LsbFirst");
+                         [](const testing::TestParamInfo<DumpLayout>& layout_info) {
+                           return std::to_string(layout_info.param.bits_per_pixel) + "Bits" +
+                                  (layout_info.param.byte_order == 1 ? "MsbFirst" : "LsbFirst");
                          });
 
 TEST(XwdFormatTest, RefusesWhatItDoesNotRead) {
