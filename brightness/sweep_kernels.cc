@@ -33,13 +33,14 @@ bool Always() { return true; }
 
 // The vector kernels look a byte v up in the 256-entry table with byte
 // shuffles, which index 16 entries by the low nibble and give 0 wherever the
-// index has its top bit set. For v below 128 and i = 0..7, the index
-// v + (0x70 - 16 i), with unsigned saturation, keeps v's low nibble and has
-// its top bit clear exactly when v < 16 (i + 1). So the shuffle of sub-table
-// i answers for every v of the high nibbles 0..i, and with sub-table i holding
-// entries 16 i.. xor entries 16 (i + 1).. (i < 7), the xor of the eight answers
-// telescopes to entry v. The same on v ^ 0x80 covers v from 128 up, and each
-// half gives 0 for the other half's bytes. Three operations per sub-table.
+// index has its top bit set. For v below 128 and i = 7, 6, ..., 0, the index
+// v + (0x70 - 16 i), formed by adding 16 at each step with unsigned
+// saturation, keeps v's low nibble and has its top bit clear exactly when
+// v < 16 (i + 1). So the shuffle of sub-table i answers for every v of the
+// high nibbles 0..i, and with sub-table i holding entries 16 i.. xor entries
+// 16 (i + 1).. (i < 7), the xor of the eight answers telescopes to entry v.
+// The same on v ^ 0x80 covers v from 128 up, and each half gives 0 for the
+// other half's bytes. Three operations per sub-table, no blends.
 //
 // A run shorter than one vector goes through the plain loop. A run longer than
 // a vector but not a whole number of them ends with a vector that overlaps the
@@ -77,13 +78,17 @@ __attribute__((target("ssse3"))) Ssse3Table MakeSsse3Table(const ByteTable& tabl
 
 template <bool kKeepFourth>
 __attribute__((target("ssse3"))) inline __m128i MapSsse3(__m128i in, const Ssse3Table& t) {
-  const __m128i high = _mm_xor_si128(in, _mm_set1_epi8(Byte(0x80)));
-  __m128i out = _mm_setzero_si128();
-#pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) {
-    const __m128i offset = _mm_set1_epi8(Byte(0x70 - 16 * i));
-    out = _mm_xor_si128(out, _mm_shuffle_epi8(t.part[i], _mm_adds_epu8(in, offset)));
-    out = _mm_xor_si128(out, _mm_shuffle_epi8(t.part[8 + i], _mm_adds_epu8(high, offset)));
+  const __m128i step = _mm_set1_epi8(16);
+  __m128i low_index = in;
+  __m128i high_index = _mm_xor_si128(in, _mm_set1_epi8(Byte(0x80)));
+  __m128i out = _mm_xor_si128(_mm_shuffle_epi8(t.part[7], low_index),
+                              _mm_shuffle_epi8(t.part[15], high_index));
+#pragma GCC unroll 7
+  for (int i = 6; i >= 0; --i) {
+    low_index = _mm_adds_epu8(low_index, step);
+    high_index = _mm_adds_epu8(high_index, step);
+    out = _mm_xor_si128(out, _mm_shuffle_epi8(t.part[i], low_index));
+    out = _mm_xor_si128(out, _mm_shuffle_epi8(t.part[8 + i], high_index));
   }
   if constexpr (kKeepFourth) {
     const __m128i keep = _mm_set1_epi32(kFourthByteMask);
@@ -150,19 +155,30 @@ __attribute__((target("avx2"))) Avx2Table MakeAvx2Table(const ByteTable& table) 
 
 template <bool kKeepFourth>
 __attribute__((target("avx2"))) inline __m256i MapAvx2(__m256i in, const Avx2Table& t) {
-  const __m256i high = _mm256_xor_si256(in, _mm256_set1_epi8(Byte(0x80)));
-  __m256i out = _mm256_setzero_si256();
-#pragma GCC unroll 8
-  for (int i = 0; i < 8; ++i) {
-    const __m256i offset = _mm256_set1_epi8(Byte(0x70 - 16 * i));
-    out = _mm256_xor_si256(out, _mm256_shuffle_epi8(t.part[i], _mm256_adds_epu8(in, offset)));
-    out = _mm256_xor_si256(out,
-                           _mm256_shuffle_epi8(t.part[8 + i], _mm256_adds_epu8(high, offset)));
+  const __m256i step = _mm256_set1_epi8(16);
+  __m256i low_index = in;
+  __m256i high_index = _mm256_xor_si256(in, _mm256_set1_epi8(Byte(0x80)));
+  __m256i out = _mm256_xor_si256(_mm256_shuffle_epi8(t.part[7], low_index),
+                                 _mm256_shuffle_epi8(t.part[15], high_index));
+#pragma GCC unroll 7
+  for (int i = 6; i >= 0; --i) {
+    low_index = _mm256_adds_epu8(low_index, step);
+    high_index = _mm256_adds_epu8(high_index, step);
+    out = _mm256_xor_si256(out, _mm256_shuffle_epi8(t.part[i], low_index));
+    out = _mm256_xor_si256(out, _mm256_shuffle_epi8(t.part[8 + i], high_index));
   }
   if constexpr (kKeepFourth) {
     return _mm256_blendv_epi8(out, in, _mm256_set1_epi32(kFourthByteMask));
   }
   return out;
+}
+
+__attribute__((target("avx2"))) inline __m256i LoadAvx2(const uint8_t* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+__attribute__((target("avx2"))) inline void StoreAvx2(uint8_t* at, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v);
 }
 
 template <bool kKeepFourth>
@@ -175,13 +191,11 @@ __attribute__((target("avx2"))) void MapRunAvx2(std::span<uint8_t> run, const Av
     return;
   }
   uint8_t* const bytes = run.data();
-  const __m256i last = MapAvx2<kKeepFourth>(
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + n - kWidth)), t);
+  const __m256i last = MapAvx2<kKeepFourth>(LoadAvx2(bytes + n - kWidth), t);
   for (size_t i = 0; i + kWidth < n; i += kWidth) {
-    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + i), MapAvx2<kKeepFourth>(in, t));
+    StoreAvx2(bytes + i, MapAvx2<kKeepFourth>(LoadAvx2(bytes + i), t));
   }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes + n - kWidth), last);
+  StoreAvx2(bytes + n - kWidth, last);
 }
 
 template <bool kKeepFourth>
