@@ -1,1 +1,85 @@
+// brightness-example on a real X server at 24 and at 16 bits per pixel, used
+// as a user uses it: both buttons with the text "150", then the text "50",
+// each result checked pixel by pixel against the level table applied to the
+// picture captured at start. With BRIGHTNESS_SCREENSHOT=path set, the window
+// after the first change at 24 bits is saved there as PNG.
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+
+#include "tests/xvfb/brightness_program.h"
+#include "tests/xvfb/x_display.h"
+#include "tests/xvfb/xwd_image.h"
+
+namespace xvfb {
+namespace {
+
+constexpr milliseconds kChangeShown(20000);
+
+void SaveScreenshot(const XwdImage& window, const char* path) {
+  QImage image(window.width, window.height, QImage::Format_RGB32);
+  for (int y = 0; y < window.height; ++y) {
+    for (int x = 0; x < window.width; ++x) {
+      image.setPixel(x, y, 0xFF000000u | ToRgb888(window.At(x, y), window.masks));
+    }
+  }
+  ASSERT_TRUE(image.save(path, "PNG")) << "cannot write " << path;
+}
+
+brightness::BrightnessTable Table(const std::string& text) {
+  const auto table = TableForText(text);
+  if (!table) throw brightness::Error("no table for " + text);
+  return *table;
+}
+
+class XvfbWindowTest : public testing::TestWithParam<int> {};
+
+TEST_P(XvfbWindowTest, ButtonsChangeThePictureThroughTheLevelTable) {
+  const int depth = GetParam();
+  XvfbDisplay display(depth);
+  BrightnessProgram program(display);
+
+  const XwdImage window = program.CaptureWindow();
+  EXPECT_EQ(window.width, kClientWidth);
+  EXPECT_EQ(window.height, kClientHeight);
+  EXPECT_EQ(window.depth, depth);
+  const XwdImage start = program.CapturePicture();
+
+  // The DIB button with "150" and auto-redraw on.
+  program.Click(kDibButton);
+  const XwdImage after_dib = ApplyTable(start, Table("150"));
+  ASSERT_NE(after_dib, start) << "the start picture is one the change leaves as it is";
+  ASSERT_EQ(program.WaitForPicture(after_dib, kChangeShown), std::nullopt) << "after the DIB button";
+  if (const char* path = std::getenv("BRIGHTNESS_SCREENSHOT"); path != nullptr && depth == 24) {
+    SaveScreenshot(program.CaptureWindow(), path);
+  }
+
+  // The BitmapBits button: compounds at 24 bits; refused with a message at 16.
+  program.Click(kBitsButton);
+  XwdImage expected = after_dib;
+  if (depth == 16) {
+    EXPECT_EQ(program.DismissMessageBox(), "");
+  } else {
+    expected = ApplyTable(after_dib, Table("150"));
+  }
+  ASSERT_EQ(program.WaitForPicture(expected, kChangeShown), std::nullopt) << "after the BitmapBits button";
+  EXPECT_TRUE(program.MessageBoxes().empty());
+
+  // A new text, typed over the old one, used by the DIB button.
+  program.TypeText("50");
+  program.Click(kDibButton);
+  expected = ApplyTable(expected, Table("50"));
+  ASSERT_EQ(program.WaitForPicture(expected, kChangeShown), std::nullopt) << "after the text 50";
+
+  EXPECT_EQ(program.CheckAlive(), "");
+  EXPECT_EQ(program.CloseAndCheck(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, XvfbWindowTest, testing::Values(24, 16),
+                         [](const testing::TestParamInfo<int>& depth_info) {
+                           return std::to_string(depth_info.param) + "Bits";
+                         });
+
+}  // namespace
+}  // namespace xvfb
