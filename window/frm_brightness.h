@@ -15,7 +15,7 @@
 namespace window {
 
 // Named as the window's description names it.
-class frmBrightness final : public forms::Form {  // NOLINT(readability-identifier-naming)
+class frmBrightness final : public forms::Form {
  public:
   explicit frmBrightness(forms::ErrorReporter reporter = forms::ShowErrorBox);
 

@@ -50,6 +50,18 @@ constexpr std::array kSystemColors = {
     SystemColor{18, QPalette::ButtonText},  // button text
 };
 
+// Only the program greys a check box: the user's clicks switch it between
+// checked and unchecked, and from greyed to checked.
+class CheckBox final : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+ protected:
+  void nextCheckState() override {
+    setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  }
+};
+
 }  // namespace
 
 void ShowErrorBox(QWidget& form, const QString& message) {
@@ -189,7 +201,7 @@ QWidget* Form::CreateControl(const ControlDescription& control) {
       widget = new QLineEdit(caption, this);
       break;
     case ControlKind::kCheckBox: {
-      auto* check_box = new QCheckBox(caption, this);
+      auto* check_box = new CheckBox(caption, this);
       SetValue(*check_box, control.value);
       widget = check_box;
       break;

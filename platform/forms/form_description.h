@@ -75,6 +75,8 @@ struct FormDescription {
   std::string_view name;
   std::string_view caption;
   OleColor back_color;
+  // Stored with the window; nothing draws on the form itself, so neither
+  // changes what it shows.
   int16_t scale_mode;
   bool auto_redraw;
   int32_t client_width;  // twips

@@ -167,6 +167,19 @@ class FormsTest : public QObject {
     }
   }
 
+  // The user's clicks never grey a form's check box; from greyed they check it.
+  void CheckBoxClicksNeverGrey() {
+    forms::Form form(kForm);
+    auto& check_box = form.ControlAs<QCheckBox>("Chk");
+    for (const auto& [start, clicked] : {std::pair{0, 1}, {1, 0}, {2, 1}}) {
+      forms::SetValue(check_box, static_cast<int16_t>(start));
+      QTest::mouseClick(&check_box, Qt::LeftButton, {}, QPoint(6, check_box.height() / 2));
+      QCOMPARE(forms::Value(check_box), int16_t(clicked));
+      QTest::mouseClick(&check_box, Qt::LeftButton, {}, QPoint(6, check_box.height() / 2));
+      QCOMPARE(forms::Value(check_box), int16_t(1 - clicked));
+    }
+  }
+
   void TextIsUtf8() {
     QLineEdit text_box(QStringLiteral("1\u00e9"));
     QCOMPARE(forms::Text(text_box), std::string("1\xc3\xa9"));
