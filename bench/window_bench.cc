@@ -1,0 +1,197 @@
+// The window on a real X server: one click on either brightness button with
+// auto-redraw on, from the click to the return of its handler (the last of
+// its 17 synchronous repaints), against 17 synchronous repaints of a 400 x 300
+// RGB32 picture in a bare widget, measured in the same run on the same
+// server. Runs on its own Xvfb (24 bits per pixel) through Qt's xcb platform.
+//
+// Benchmarks: BM_ClickToLastRepaint/0 (CmdBrightness, the DIB change),
+// BM_ClickToLastRepaint/1 (CmdBrightnessBB, the device-bits change) and
+// BM_BareRepaints. The text box holds 100, so every click does the same work
+// on the same picture. Counters: `median_ms` per click (or per 17 repaints);
+// for the clicks also `bare_ms`, the median of 17 bare repaints timed after
+// each click, `x_bare` the ratio of the two medians, and `repaints`, the
+// picture box's paints per click (17 expected).
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/forms/picture_box_widget.h"
+#include "tests/xvfb/x_display.h"
+#include "window/frm_brightness.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFlushes = 17;  // 400 columns with auto-redraw on
+constexpr int kPictureWidth = 400;
+constexpr int kPictureHeight = 300;
+constexpr const char* kButtons[] = {"CmdBrightness", "CmdBrightnessBB"};
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// Lets the X server catch up and the event loop empty, outside any timing.
+void Settle() {
+  QGuiApplication::sync();
+  QCoreApplication::processEvents();
+}
+
+// Counts the paint events a widget is sent.
+class PaintCounter final : public QObject {
+ public:
+  explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+  int count() const { return count_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count_;
+    return false;
+  }
+
+ private:
+  int count_ = 0;
+};
+
+// The least a window showing the picture paints: one RGB32 image, which Qt
+// draws onto an RGB32 backing store without conversion.
+class BareWidget final : public QWidget {
+ public:
+  BareWidget() : image_(kPictureWidth, kPictureHeight, QImage::Format_RGB32) {
+    for (int y = 0; y < image_.height(); ++y) {
+      auto* line = reinterpret_cast<uint32_t*>(image_.scanLine(y));
+      for (int x = 0; x < image_.width(); ++x) {
+        line[x] = 0xFF000000u | static_cast<uint32_t>((x * 255 / kPictureWidth) << 16) |
+                  static_cast<uint32_t>((y * 255 / kPictureHeight) << 8) | 0x80u;
+      }
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(image_.size());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawImage(0, 0, image_);
+  }
+
+ private:
+  QImage image_;
+};
+
+double SeventeenRepaintsSeconds(BareWidget& bare) {
+  Settle();
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < kFlushes; ++i) bare.repaint();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void SetCounters(benchmark::State& state, const std::vector<double>& seconds) {
+  state.counters["median_ms"] = Median(seconds) * 1e3;
+}
+
+void BareRepaints(benchmark::State& state, BareWidget& bare) {
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    const double elapsed = SeventeenRepaintsSeconds(bare);
+    state.SetIterationTime(elapsed);
+    seconds.push_back(elapsed);
+  }
+  SetCounters(state, seconds);
+}
+
+// Each click is followed, outside its timing, by 17 bare repaints, so that
+// the ratio compares times taken under the same load on the machine.
+void ClickToLastRepaint(benchmark::State& state, window::frmBrightness& form, BareWidget& bare,
+                        const std::string& reported) {
+  auto& button = form.ControlAs<QAbstractButton>(kButtons[state.range(0)]);
+  PaintCounter counter(form.ControlAs<forms::PictureBoxWidget>("Picture1"));
+  std::vector<double> seconds;
+  std::vector<double> bare_seconds;
+  for (auto _ : state) {
+    Settle();
+    const int before = counter.count();
+    const Clock::time_point start = Clock::now();
+    button.click();  // the handler runs, with its repaints, before click() returns
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(elapsed);
+    seconds.push_back(elapsed);
+    if (!reported.empty()) {
+      state.SkipWithError(("the click reported: " + reported).c_str());
+      break;
+    }
+    if (counter.count() - before != kFlushes) {
+      state.SkipWithError(("the picture was painted " + std::to_string(counter.count() - before) +
+                           " times in one click, not 17")
+                              .c_str());
+      break;
+    }
+    bare_seconds.push_back(SeventeenRepaintsSeconds(bare));
+  }
+  state.counters["repaints"] =
+      benchmark::Counter(static_cast<double>(counter.count()), benchmark::Counter::kAvgIterations);
+  SetCounters(state, seconds);
+  const double bare_median = Median(bare_seconds);
+  state.counters["bare_ms"] = bare_median * 1e3;
+  state.counters["x_bare"] = bare_median > 0 ? Median(seconds) / bare_median : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Its own server: the same depth whatever display the caller has, and no
+  // other client drawing meanwhile.
+  const xvfb::XvfbDisplay display(24);
+  for (const auto& [name, value] : display.Environment()) setenv(name.c_str(), value.c_str(), 1);
+
+  benchmark::Initialize(&argc, argv);
+  QApplication application(argc, argv);
+
+  std::string reported;
+  window::frmBrightness form(
+      [&reported](QWidget&, const QString& message) { reported = message.toStdString(); });
+  form.ControlAs<QLineEdit>("TxtBrightness").setText("100");
+  form.Show();
+  BareWidget bare;
+  bare.move(0, 0);  // clear of the centred form on the 1280 x 1024 screen
+  bare.show();
+  if (!QTest::qWaitForWindowExposed(&form) || !QTest::qWaitForWindowExposed(&bare)) {
+    std::cerr << "window-bench: the windows were not shown on " << display.name() << '\n';
+    return EXIT_FAILURE;
+  }
+  Settle();
+
+  benchmark::RegisterBenchmark("BM_BareRepaints",
+                               [&bare](benchmark::State& state) { BareRepaints(state, bare); })
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_ClickToLastRepaint",
+                               [&](benchmark::State& state) {
+                                 ClickToLastRepaint(state, form, bare, reported);
+                               })
+      ->Arg(0)
+      ->Arg(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return EXIT_SUCCESS;
+}
