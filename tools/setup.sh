@@ -8,7 +8,7 @@ packages=(
   g++ cmake make pkgconf
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-apps x11-utils fonts-liberation
+  xvfb xdotool x11-apps x11-utils fonts-liberation time
   clang-14 libclang-rt-14-dev
 )
 
