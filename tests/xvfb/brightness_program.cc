@@ -64,13 +64,16 @@ BrightnessProgram::BrightnessProgram(const XvfbDisplay& display)
                                             display.Environment(), log_path_);
   const bool shown = WaitFor(
       [&] {
+        if (!process_->IsRunning()) return true;
         const std::vector<WindowId> windows = display_.VisibleWindowsNamed(CaptionPattern());
         if (windows.size() != 1) return false;
         window_ = windows.front();
         return true;
       },
       kWindowShown);
-  if (!shown) throw brightness::Error("the program's window did not appear; output:\n" + Output());
+  if (!shown || window_ == 0) {
+    throw brightness::Error("the program's window did not appear; output:\n" + Output());
+  }
   std::optional<XwdImage> previous;
   const bool settled = WaitFor(
       [&] {

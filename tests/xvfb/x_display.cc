@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 #include "brightness/errors.h"
@@ -18,6 +19,34 @@ namespace {
 
 constexpr milliseconds kServerStart(15000);
 constexpr milliseconds kProtocolReply(5000);
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The inherited LSAN_OPTIONS with its suppressions file replaced by one in
+// `dir` that holds that file's lines and this harness's own.
+std::string JoinedLsanOptions(const std::filesystem::path& dir) {
+  const char* inherited = std::getenv("LSAN_OPTIONS");
+  std::istringstream options(inherited != nullptr ? inherited : "");
+  std::string joined_options;
+  std::string suppressions;
+  std::string option;
+  while (std::getline(options, option, ':')) {
+    if (option.starts_with("suppressions=")) {
+      suppressions += FileText(option.substr(std::string_view("suppressions=").size())) + "\n";
+    } else if (!option.empty()) {
+      joined_options += option + ":";
+    }
+  }
+  suppressions += FileText(XCB_LSAN_SUPPRESSIONS);
+  const std::string path = (dir / "lsan.supp").string();
+  std::ofstream(path) << suppressions;
+  return joined_options + "suppressions=" + path;
+}
 
 // A connected socket to the display, closed when it goes. Requests are sent
 // little-endian, the byte order announced at set-up.
@@ -146,7 +175,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-XvfbDisplay::XvfbDisplay(int depth) {
+XvfbDisplay::XvfbDisplay(int depth) : lsan_options_(JoinedLsanOptions(temp_.path())) {
   std::array<int, 2> ends{};
   if (pipe2(ends.data(), O_CLOEXEC) != 0) throw brightness::Error("pipe2 failed");
   const int read_end = ends[0];
@@ -181,7 +210,18 @@ XvfbDisplay::XvfbDisplay(int depth) {
 }
 
 EnvironmentOverrides XvfbDisplay::Environment() const {
-  return {{"DISPLAY", name()}, {"QT_QPA_PLATFORM", "xcb"}};
+  // Qt's xcb start-up goes through libxkbcommon-x11, which the sanitizer
+  // build's strict string checks report, and D-Bus, whose library keeps a
+  // buffer until exit: suppressions of those system libraries join the
+  // inherited options.
+  const char* asan_inherited = std::getenv("ASAN_OPTIONS");
+  std::string asan_options = asan_inherited != nullptr ? asan_inherited : "";
+  if (!asan_options.empty()) asan_options += ":";
+  asan_options += "suppressions=" XCB_ASAN_SUPPRESSIONS;
+  return {{"DISPLAY", name()},
+          {"QT_QPA_PLATFORM", "xcb"},
+          {"ASAN_OPTIONS", asan_options},
+          {"LSAN_OPTIONS", lsan_options_}};
 }
 
 ToolResult XvfbDisplay::Run(const std::vector<std::string>& argv, milliseconds timeout) const {

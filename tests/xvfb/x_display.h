@@ -68,6 +68,7 @@ class XvfbDisplay {
   TempDir temp_;
   int number_ = -1;
   std::unique_ptr<ChildProcess> server_;
+  std::string lsan_options_;
 };
 
 }  // namespace xvfb
