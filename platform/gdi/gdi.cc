@@ -3,6 +3,8 @@
 // byte moves.
 #include "platform/gdi/gdi.h"
 
+#include "platform/gdi/row_kernels.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -128,31 +130,19 @@ bool IsDib24Header(const BITMAPINFOHEADER& header) {
          header.biBitCount == 24 && header.biCompression == BI_RGB;
 }
 
-// One device scan line of `pixels` pixels into B, G, R triples.
-void DeviceRowToDib(int32_t bits_per_pixel, const uint8_t* src, uint8_t* dst,
-                    size_t pixels) {
+// One device scan line of `pixels` pixels into B, G, R triples. Both spans
+// start at the first pixel; the converters check the sizes themselves.
+void DeviceRowToDib(int32_t bits_per_pixel, std::span<const uint8_t> src,
+                    std::span<uint8_t> dst, size_t pixels) {
   switch (bits_per_pixel) {
     case 32:
-      for (size_t x = 0; x < pixels; ++x) {
-        dst[3 * x] = src[4 * x];
-        dst[3 * x + 1] = src[4 * x + 1];
-        dst[3 * x + 2] = src[4 * x + 2];
-      }
+      internal::Bgrx32ToBgr24(src.first(4 * pixels), dst.first(3 * pixels));
       break;
     case 24:
-      std::memcpy(dst, src, 3 * pixels);
+      std::memcpy(dst.data(), src.data(), 3 * pixels);
       break;
     case 16:
-      for (size_t x = 0; x < pixels; ++x) {
-        const unsigned v = static_cast<unsigned>(src[2 * x]) |
-                           (static_cast<unsigned>(src[2 * x + 1]) << 8);
-        const unsigned r5 = v >> 11;
-        const unsigned g6 = (v >> 5) & 0x3Fu;
-        const unsigned b5 = v & 0x1Fu;
-        dst[3 * x] = static_cast<uint8_t>((b5 << 3) | (b5 >> 2));
-        dst[3 * x + 1] = static_cast<uint8_t>((g6 << 2) | (g6 >> 4));
-        dst[3 * x + 2] = static_cast<uint8_t>((r5 << 3) | (r5 >> 2));
-      }
+      internal::Rgb565ToBgr24(src.first(2 * pixels), dst.first(3 * pixels));
       break;
     default:
       break;
@@ -160,28 +150,17 @@ void DeviceRowToDib(int32_t bits_per_pixel, const uint8_t* src, uint8_t* dst,
 }
 
 // B, G, R triples into one device scan line of `pixels` pixels.
-void DibRowToDevice(int32_t bits_per_pixel, const uint8_t* src, uint8_t* dst,
-                    size_t pixels) {
+void DibRowToDevice(int32_t bits_per_pixel, std::span<const uint8_t> src,
+                    std::span<uint8_t> dst, size_t pixels) {
   switch (bits_per_pixel) {
     case 32:
-      for (size_t x = 0; x < pixels; ++x) {
-        dst[4 * x] = src[3 * x];
-        dst[4 * x + 1] = src[3 * x + 1];
-        dst[4 * x + 2] = src[3 * x + 2];
-        dst[4 * x + 3] = kUnusedByte;
-      }
+      internal::Bgr24ToBgrx32(src.first(3 * pixels), dst.first(4 * pixels));
       break;
     case 24:
-      std::memcpy(dst, src, 3 * pixels);
+      std::memcpy(dst.data(), src.data(), 3 * pixels);
       break;
     case 16:
-      for (size_t x = 0; x < pixels; ++x) {
-        const unsigned v = ((static_cast<unsigned>(src[3 * x + 2]) >> 3) << 11) |
-                           ((static_cast<unsigned>(src[3 * x + 1]) >> 2) << 5) |
-                           (static_cast<unsigned>(src[3 * x]) >> 3);
-        dst[2 * x] = static_cast<uint8_t>(v & 0xFFu);
-        dst[2 * x + 1] = static_cast<uint8_t>(v >> 8);
-      }
+      internal::Bgr24ToRgb565(src.first(3 * pixels), dst.first(2 * pixels));
       break;
     default:
       break;
@@ -297,10 +276,11 @@ int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines,
   const size_t device_stride = static_cast<size_t>(found->width_bytes);
   for (int64_t k = 0; k < count; ++k) {
     const size_t device_row = static_cast<size_t>(height - 1 - (first + k));
-    uint8_t* dst = bits.data() + static_cast<size_t>(k) * dib_stride;
-    DeviceRowToDib(found->bits_per_pixel, found->bits.data() + device_row * device_stride, dst,
-                   static_cast<size_t>(found->width));
-    std::memset(dst + row_bytes, 0, dib_stride - row_bytes);
+    const std::span<uint8_t> dst = bits.subspan(static_cast<size_t>(k) * dib_stride, dib_stride);
+    DeviceRowToDib(found->bits_per_pixel,
+                   std::span<const uint8_t>(found->bits).subspan(device_row * device_stride),
+                   dst, static_cast<size_t>(found->width));
+    std::fill(dst.begin() + static_cast<std::ptrdiff_t>(row_bytes), dst.end(), uint8_t{0});
   }
   return static_cast<int32_t>(count);
 }
@@ -345,9 +325,10 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
       const size_t dib_line = static_cast<size_t>(dib_height - 1 - (y_src + k));
       const size_t device_row = static_cast<size_t>(y_dest + k);
       DibRowToDevice(target->bits_per_pixel,
-                     bits.data() + dib_line * static_cast<size_t>(*stride) + dib_column,
-                     target->bits.data() + device_row * static_cast<size_t>(target->width_bytes) +
-                         device_column,
+                     bits.subspan(dib_line * static_cast<size_t>(*stride) + dib_column),
+                     std::span<uint8_t>(target->bits)
+                         .subspan(device_row * static_cast<size_t>(target->width_bytes) +
+                                  device_column),
                      pixels);
     }
     drawn = rows.end - rows.begin;

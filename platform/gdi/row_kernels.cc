@@ -1,0 +1,345 @@
+// Row kernels: a plain loop for each conversion, and on x86-64 SSSE3 and AVX2
+// byte-shuffle versions of the 24 <-> 32-bit ones and SSSE3 versions of the
+// 16-bit ones. A vector kernel runs its wide steps only while the loads stay
+// inside `src`, then hands the rest of the row to the next narrower kernel,
+// ending with the plain loop.
+#include "platform/gdi/row_kernels.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace gdi::internal {
+namespace {
+
+constexpr size_t kBgrBytes = 3;
+constexpr size_t kBgrxBytes = 4;
+constexpr size_t k565Bytes = 2;
+constexpr uint8_t kUnusedByte = 0xFF;
+
+size_t Pixels(std::span<const uint8_t> src, size_t src_pixel, std::span<uint8_t> dst,
+              size_t dst_pixel) {
+  return std::min(src.size() / src_pixel, dst.size() / dst_pixel);
+}
+
+// The plain loops write byte by byte, so they hold on any byte order.
+void Bgr24ToBgrx32Plain(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  const size_t n = Pixels(src, kBgrBytes, dst, kBgrxBytes);
+  const uint8_t* __restrict s = src.data();
+  uint8_t* __restrict d = dst.data();
+  for (size_t x = 0; x < n; ++x) {
+    d[4 * x] = s[3 * x];
+    d[4 * x + 1] = s[3 * x + 1];
+    d[4 * x + 2] = s[3 * x + 2];
+    d[4 * x + 3] = kUnusedByte;
+  }
+}
+
+void Bgrx32ToBgr24Plain(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  const size_t n = Pixels(src, kBgrxBytes, dst, kBgrBytes);
+  const uint8_t* __restrict s = src.data();
+  uint8_t* __restrict d = dst.data();
+  for (size_t x = 0; x < n; ++x) {
+    d[3 * x] = s[4 * x];
+    d[3 * x + 1] = s[4 * x + 1];
+    d[3 * x + 2] = s[4 * x + 2];
+  }
+}
+
+void Bgr24ToRgb565Plain(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  const size_t n = Pixels(src, kBgrBytes, dst, k565Bytes);
+  const uint8_t* __restrict s = src.data();
+  uint8_t* __restrict d = dst.data();
+  for (size_t x = 0; x < n; ++x) {
+    const unsigned v = ((unsigned{s[3 * x + 2]} >> 3) << 11) |
+                       ((unsigned{s[3 * x + 1]} >> 2) << 5) | (unsigned{s[3 * x]} >> 3);
+    d[2 * x] = static_cast<uint8_t>(v & 0xFFu);
+    d[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+  }
+}
+
+void Rgb565ToBgr24Plain(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  const size_t n = Pixels(src, k565Bytes, dst, kBgrBytes);
+  const uint8_t* __restrict s = src.data();
+  uint8_t* __restrict d = dst.data();
+  for (size_t x = 0; x < n; ++x) {
+    const unsigned v = unsigned{s[2 * x]} | (unsigned{s[2 * x + 1]} << 8);
+    const unsigned r5 = v >> 11;
+    const unsigned g6 = (v >> 5) & 0x3Fu;
+    const unsigned b5 = v & 0x1Fu;
+    d[3 * x] = static_cast<uint8_t>((b5 << 3) | (b5 >> 2));
+    d[3 * x + 1] = static_cast<uint8_t>((g6 << 2) | (g6 >> 4));
+    d[3 * x + 2] = static_cast<uint8_t>((r5 << 3) | (r5 >> 2));
+  }
+}
+
+bool Always() { return true; }
+
+#if defined(__x86_64__)
+
+// A pshufb control: byte k of the result is byte pick(k) of the source, or
+// zero where pick(k) is negative.
+using ShuffleMask = std::array<int8_t, 16>;
+template <typename Pick>
+constexpr ShuffleMask MakeMask(Pick pick) {
+  ShuffleMask mask{};
+  for (int k = 0; k < 16; ++k) mask[static_cast<size_t>(k)] = static_cast<int8_t>(pick(k));
+  return mask;
+}
+
+// Four B, G, R triples (bytes 0..11) spread to four B, G, R, 0 quads.
+constexpr ShuffleMask kSpreadBgr = MakeMask([](int k) { return k % 4 == 3 ? -1 : k / 4 * 3 + k % 4; });
+// Four quads packed to twelve bytes, the top four zero.
+constexpr ShuffleMask kPackBgr = MakeMask([](int k) { return k < 12 ? k / 3 * 4 + k % 3 : -1; });
+
+// From 8 pixels as bytes b0..b7 g0..g7 (`bg`) and r0..r7 (`rr`), the DIB bytes
+// first + 0 .. first + 15 of those pixels.
+constexpr ShuffleMask BlueGreenPick(int first) {
+  return MakeMask([first](int k) {
+    const int byte = first + k;
+    if (byte >= 24 || byte % 3 == 2) return -1;
+    return byte % 3 * 8 + byte / 3;
+  });
+}
+constexpr ShuffleMask RedPick(int first) {
+  return MakeMask([first](int k) {
+    const int byte = first + k;
+    return byte < 24 && byte % 3 == 2 ? byte / 3 : -1;
+  });
+}
+constexpr ShuffleMask kBlueGreenLow = BlueGreenPick(0);
+constexpr ShuffleMask kRedLow = RedPick(0);
+constexpr ShuffleMask kBlueGreenHigh = BlueGreenPick(16);
+constexpr ShuffleMask kRedHigh = RedPick(16);
+
+// From 8 DIB pixels split as bytes 0..15 (`first` 0) and 16..23 (`first`
+// 16), channel `channel` of each pixel in byte `lane_byte` of its 16-bit
+// lane, the other byte zero.
+constexpr ShuffleMask ChannelPick(int channel, int lane_byte, int first) {
+  return MakeMask([=](int k) {
+    if (k % 2 != lane_byte) return -1;
+    const int byte = k / 2 * 3 + channel - first;
+    return byte >= 0 && byte < 16 ? byte : -1;
+  });
+}
+constexpr ShuffleMask kBlueLow = ChannelPick(0, 0, 0);
+constexpr ShuffleMask kBlueHigh = ChannelPick(0, 0, 16);
+constexpr ShuffleMask kGreenLow = ChannelPick(1, 0, 0);
+constexpr ShuffleMask kGreenHigh = ChannelPick(1, 0, 16);
+constexpr ShuffleMask kRedLowToTop = ChannelPick(2, 1, 0);
+constexpr ShuffleMask kRedHighToTop = ChannelPick(2, 1, 16);
+
+__attribute__((target("ssse3"))) __m128i Load(const ShuffleMask& mask) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask.data()));
+}
+__attribute__((target("ssse3"))) __m128i Load16(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+__attribute__((target("ssse3"))) void Store16(uint8_t* p, __m128i v) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+
+__attribute__((target("ssse3"))) void Bgr24ToBgrx32Ssse3(std::span<const uint8_t> src,
+                                                          std::span<uint8_t> dst) {
+  const size_t n = Pixels(src, kBgrBytes, dst, kBgrxBytes);
+  const uint8_t* s = src.data();
+  uint8_t* d = dst.data();
+  const __m128i spread = Load(kSpreadBgr);
+  const __m128i unused = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  size_t x = 0;
+  // 16 pixels from exactly 48 bytes: three loads, realigned to four groups.
+  for (; x + 16 <= n; x += 16) {
+    const __m128i a = Load16(s + 3 * x);
+    const __m128i b = Load16(s + 3 * x + 16);
+    const __m128i c = Load16(s + 3 * x + 32);
+    Store16(d + 4 * x, _mm_or_si128(_mm_shuffle_epi8(a, spread), unused));
+    Store16(d + 4 * x + 16, _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread), unused));
+    Store16(d + 4 * x + 32, _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread), unused));
+    Store16(d + 4 * x + 48, _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(c, 4), spread), unused));
+  }
+  // 4 pixels from a 16-byte load: 6 pixels must be left for it to fit.
+  for (; x + 6 <= n; x += 4) {
+    Store16(d + 4 * x, _mm_or_si128(_mm_shuffle_epi8(Load16(s + 3 * x), spread), unused));
+  }
+  Bgr24ToBgrx32Plain(src.subspan(3 * x), dst.subspan(4 * x));
+}
+
+__attribute__((target("avx2"))) void Bgr24ToBgrx32Avx2(std::span<const uint8_t> src,
+                                                        std::span<uint8_t> dst) {
+  const size_t n = Pixels(src, kBgrBytes, dst, kBgrxBytes);
+  const uint8_t* s = src.data();
+  uint8_t* d = dst.data();
+  const __m256i spread = _mm256_broadcastsi128_si256(Load(kSpreadBgr));
+  const __m256i unused = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  size_t x = 0;
+  // 8 pixels from two 16-byte loads 12 bytes apart, one per lane; the second
+  // reaches 28 bytes in, so 10 pixels must be left.
+  for (; x + 10 <= n; x += 8) {
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(s + 3 * x)),
+                                              Load16(s + 3 * x + 12), 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x),
+                        _mm256_or_si256(_mm256_shuffle_epi8(v, spread), unused));
+  }
+  Bgr24ToBgrx32Ssse3(src.subspan(3 * x), dst.subspan(4 * x));
+}
+
+__attribute__((target("ssse3"))) void Bgrx32ToBgr24Ssse3(std::span<const uint8_t> src,
+                                                          std::span<uint8_t> dst) {
+  const size_t n = Pixels(src, kBgrxBytes, dst, kBgrBytes);
+  const uint8_t* s = src.data();
+  uint8_t* d = dst.data();
+  const __m128i pack = Load(kPackBgr);
+  size_t x = 0;
+  // 16 pixels packed to twelve bytes each group, joined into three stores.
+  for (; x + 16 <= n; x += 16) {
+    const __m128i a = _mm_shuffle_epi8(Load16(s + 4 * x), pack);
+    const __m128i b = _mm_shuffle_epi8(Load16(s + 4 * x + 16), pack);
+    const __m128i c = _mm_shuffle_epi8(Load16(s + 4 * x + 32), pack);
+    const __m128i e = _mm_shuffle_epi8(Load16(s + 4 * x + 48), pack);
+    Store16(d + 3 * x, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    Store16(d + 3 * x + 16, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    Store16(d + 3 * x + 32, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
+  }
+  Bgrx32ToBgr24Plain(src.subspan(4 * x), dst.subspan(3 * x));
+}
+
+__attribute__((target("avx2"))) void Bgrx32ToBgr24Avx2(std::span<const uint8_t> src,
+                                                        std::span<uint8_t> dst) {
+  const size_t n = Pixels(src, kBgrxBytes, dst, kBgrBytes);
+  const uint8_t* s = src.data();
+  uint8_t* d = dst.data();
+  const __m256i pack = _mm256_broadcastsi128_si256(Load(kPackBgr));
+  // The two lanes' twelve bytes brought together at the bottom.
+  const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+  size_t x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, pack), join);
+    Store16(d + 3 * x, _mm256_castsi256_si128(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 3 * x + 16),
+                     _mm256_extracti128_si256(packed, 1));
+  }
+  Bgrx32ToBgr24Ssse3(src.subspan(4 * x), dst.subspan(3 * x));
+}
+
+__attribute__((target("ssse3"))) void Bgr24ToRgb565Ssse3(std::span<const uint8_t> src,
+                                                          std::span<uint8_t> dst) {
+  const size_t n = Pixels(src, kBgrBytes, dst, k565Bytes);
+  const uint8_t* s = src.data();
+  uint8_t* d = dst.data();
+  const __m128i blue_low = Load(kBlueLow), blue_high = Load(kBlueHigh);
+  const __m128i green_low = Load(kGreenLow), green_high = Load(kGreenHigh);
+  const __m128i red_low = Load(kRedLowToTop), red_high = Load(kRedHighToTop);
+  const __m128i red_bits = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i green_bits = _mm_set1_epi16(0x07E0);
+  size_t x = 0;
+  // 8 pixels from exactly 24 bytes: a 16-byte and an 8-byte load.
+  for (; x + 8 <= n; x += 8) {
+    const __m128i lo = Load16(s + 3 * x);
+    const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 3 * x + 16));
+    const __m128i b = _mm_or_si128(_mm_shuffle_epi8(lo, blue_low), _mm_shuffle_epi8(hi, blue_high));
+    const __m128i g = _mm_or_si128(_mm_shuffle_epi8(lo, green_low), _mm_shuffle_epi8(hi, green_high));
+    const __m128i r = _mm_or_si128(_mm_shuffle_epi8(lo, red_low), _mm_shuffle_epi8(hi, red_high));
+    const __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(r, red_bits),
+                                                _mm_and_si128(_mm_slli_epi16(g, 3), green_bits)),
+                                   _mm_srli_epi16(b, 3));
+    Store16(d + 2 * x, v);
+  }
+  Bgr24ToRgb565Plain(src.subspan(3 * x), dst.subspan(2 * x));
+}
+
+__attribute__((target("ssse3"))) void Rgb565ToBgr24Ssse3(std::span<const uint8_t> src,
+                                                          std::span<uint8_t> dst) {
+  const size_t n = Pixels(src, k565Bytes, dst, kBgrBytes);
+  const uint8_t* s = src.data();
+  uint8_t* d = dst.data();
+  const __m128i bg_low = Load(kBlueGreenLow), r_low = Load(kRedLow);
+  const __m128i bg_high = Load(kBlueGreenHigh), r_high = Load(kRedHigh);
+  const __m128i five = _mm_set1_epi16(0x1F), six = _mm_set1_epi16(0x3F);
+  size_t x = 0;
+  // 8 pixels from 16 bytes to exactly 24: a 16-byte and an 8-byte store.
+  for (; x + 8 <= n; x += 8) {
+    const __m128i v = Load16(s + 2 * x);
+    const __m128i b5 = _mm_and_si128(v, five);
+    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(v, 5), six);
+    const __m128i r5 = _mm_srli_epi16(v, 11);
+    const __m128i b = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+    const __m128i g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    const __m128i r = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+    const __m128i bg = _mm_packus_epi16(b, g);
+    const __m128i rr = _mm_packus_epi16(r, r);
+    Store16(d + 3 * x, _mm_or_si128(_mm_shuffle_epi8(bg, bg_low), _mm_shuffle_epi8(rr, r_low)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 3 * x + 16),
+                     _mm_or_si128(_mm_shuffle_epi8(bg, bg_high), _mm_shuffle_epi8(rr, r_high)));
+  }
+  Rgb565ToBgr24Plain(src.subspan(2 * x), dst.subspan(3 * x));
+}
+
+bool HasSsse3() { return __builtin_cpu_supports("ssse3"); }
+bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+constexpr RowKernelVariant kBgr24ToBgrx32[] = {
+    {"avx2", Bgr24ToBgrx32Avx2, HasAvx2},
+    {"ssse3", Bgr24ToBgrx32Ssse3, HasSsse3},
+    {"plain", Bgr24ToBgrx32Plain, Always},
+};
+constexpr RowKernelVariant kBgrx32ToBgr24[] = {
+    {"avx2", Bgrx32ToBgr24Avx2, HasAvx2},
+    {"ssse3", Bgrx32ToBgr24Ssse3, HasSsse3},
+    {"plain", Bgrx32ToBgr24Plain, Always},
+};
+constexpr RowKernelVariant kBgr24ToRgb565[] = {
+    {"ssse3", Bgr24ToRgb565Ssse3, HasSsse3},
+    {"plain", Bgr24ToRgb565Plain, Always},
+};
+constexpr RowKernelVariant kRgb565ToBgr24[] = {
+    {"ssse3", Rgb565ToBgr24Ssse3, HasSsse3},
+    {"plain", Rgb565ToBgr24Plain, Always},
+};
+
+#else  // not x86-64: the plain loops only
+
+constexpr RowKernelVariant kBgr24ToBgrx32[] = {{"plain", Bgr24ToBgrx32Plain, Always}};
+constexpr RowKernelVariant kBgrx32ToBgr24[] = {{"plain", Bgrx32ToBgr24Plain, Always}};
+constexpr RowKernelVariant kBgr24ToRgb565[] = {{"plain", Bgr24ToRgb565Plain, Always}};
+constexpr RowKernelVariant kRgb565ToBgr24[] = {{"plain", Rgb565ToBgr24Plain, Always}};
+
+#endif
+
+// The table ends with the plain loop, so some variant is always supported.
+RowKernel Fastest(std::span<const RowKernelVariant> variants) {
+  for (const RowKernelVariant& variant : variants) {
+    if (variant.supported()) return variant.convert;
+  }
+  return variants.back().convert;
+}
+
+}  // namespace
+
+std::span<const RowKernelVariant> Bgr24ToBgrx32Variants() { return kBgr24ToBgrx32; }
+std::span<const RowKernelVariant> Bgrx32ToBgr24Variants() { return kBgrx32ToBgr24; }
+std::span<const RowKernelVariant> Bgr24ToRgb565Variants() { return kBgr24ToRgb565; }
+std::span<const RowKernelVariant> Rgb565ToBgr24Variants() { return kRgb565ToBgr24; }
+
+void Bgr24ToBgrx32(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  static const RowKernel kernel = Fastest(kBgr24ToBgrx32);
+  kernel(src, dst);
+}
+void Bgrx32ToBgr24(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  static const RowKernel kernel = Fastest(kBgrx32ToBgr24);
+  kernel(src, dst);
+}
+void Bgr24ToRgb565(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  static const RowKernel kernel = Fastest(kBgr24ToRgb565);
+  kernel(src, dst);
+}
+void Rgb565ToBgr24(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  static const RowKernel kernel = Fastest(kRgb565ToBgr24);
+  kernel(src, dst);
+}
+
+}  // namespace gdi::internal

@@ -1,0 +1,159 @@
+// The row kernels: every variant this CPU runs against the plain loop, and
+// the plain loop against the pixel model, on random rows of 0..100 pixels at
+// every source offset mod 4, with guard bytes around the destination. Each
+// source row ends where its allocation ends, so a read past it is caught by
+// AddressSanitizer.
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gdi/row_kernels.h"
+#include "tests/gdi/pixel_reference.h"
+
+namespace {
+
+using gdi::internal::RowKernelVariant;
+using gdi_test::Bgr;
+
+constexpr uint8_t kGuard = 0xEE;
+constexpr size_t kGuardBytes = 40;  // more than one wide store
+constexpr size_t kMaxPixels = 100;
+
+// One conversion: its variants and the model of one pixel of it.
+struct Conversion {
+  const char* name;
+  std::span<const RowKernelVariant> variants;
+  size_t src_pixel;
+  size_t dst_pixel;
+  void (*model)(const uint8_t* src, uint8_t* dst);
+};
+
+void DibToDevice(const uint8_t* src, uint8_t* dst, int32_t bpp) {
+  gdi_test::EncodeDevicePixel({src[0], src[1], src[2]}, bpp, dst);
+}
+void DeviceToDib(const uint8_t* src, uint8_t* dst, int32_t bpp) {
+  const Bgr c = gdi_test::DecodeDevicePixel(src, bpp);
+  dst[0] = c.b;
+  dst[1] = c.g;
+  dst[2] = c.r;
+}
+
+const Conversion kConversions[] = {
+    {"Bgr24ToBgrx32", gdi::internal::Bgr24ToBgrx32Variants(), 3, 4,
+     [](const uint8_t* s, uint8_t* d) { DibToDevice(s, d, 32); }},
+    {"Bgrx32ToBgr24", gdi::internal::Bgrx32ToBgr24Variants(), 4, 3,
+     [](const uint8_t* s, uint8_t* d) { DeviceToDib(s, d, 32); }},
+    {"Bgr24ToRgb565", gdi::internal::Bgr24ToRgb565Variants(), 3, 2,
+     [](const uint8_t* s, uint8_t* d) { DibToDevice(s, d, 16); }},
+    {"Rgb565ToBgr24", gdi::internal::Rgb565ToBgr24Variants(), 2, 3,
+     [](const uint8_t* s, uint8_t* d) { DeviceToDib(s, d, 16); }},
+};
+
+// A source row of `pixels` random pixels starting `offset` bytes into its
+// allocation and ending at its end.
+struct SourceRow {
+  SourceRow(size_t pixels, size_t pixel_bytes, size_t offset, unsigned seed)
+      : bytes(gdi_test::RandomBytes(offset + pixels * pixel_bytes, seed)),
+        row(std::span<const uint8_t>(bytes).subspan(offset)) {}
+  std::vector<uint8_t> bytes;
+  std::span<const uint8_t> row;
+};
+
+// The destination row with kGuardBytes of kGuard on each side, after
+// `convert` wrote it.
+std::vector<uint8_t> Convert(gdi::internal::RowKernel convert, std::span<const uint8_t> src,
+                             size_t dst_bytes) {
+  std::vector<uint8_t> out(dst_bytes + 2 * kGuardBytes, kGuard);
+  convert(src, std::span<uint8_t>(out).subspan(kGuardBytes, dst_bytes));
+  return out;
+}
+
+void ExpectGuardsIntact(const std::vector<uint8_t>& out) {
+  for (size_t i = 0; i < kGuardBytes; ++i) {
+    ASSERT_EQ(out[i], kGuard) << "byte " << kGuardBytes - i << " before the row";
+    ASSERT_EQ(out[out.size() - 1 - i], kGuard) << "byte " << i << " after the row";
+  }
+}
+
+TEST(RowKernels, EveryTableEndsWithThePlainLoopThatRunsEverywhere) {
+  for (const Conversion& conversion : kConversions) {
+    ASSERT_FALSE(conversion.variants.empty()) << conversion.name;
+    EXPECT_STREQ(conversion.variants.back().name, "plain") << conversion.name;
+    EXPECT_TRUE(conversion.variants.back().supported()) << conversion.name;
+  }
+}
+
+TEST(RowKernels, PlainLoopMatchesThePixelModel) {
+  for (const Conversion& conversion : kConversions) {
+    for (size_t pixels = 0; pixels <= kMaxPixels; ++pixels) {
+      SCOPED_TRACE(std::string(conversion.name) + ", " + std::to_string(pixels) + " pixels");
+      const SourceRow src(pixels, conversion.src_pixel, 0, static_cast<unsigned>(pixels));
+      const std::vector<uint8_t> out = Convert(conversion.variants.back().convert, src.row,
+                                               pixels * conversion.dst_pixel);
+      ExpectGuardsIntact(out);
+      std::vector<uint8_t> expected(conversion.dst_pixel);
+      for (size_t x = 0; x < pixels; ++x) {
+        conversion.model(&src.row[x * conversion.src_pixel], expected.data());
+        for (size_t i = 0; i < conversion.dst_pixel; ++i) {
+          ASSERT_EQ(out[kGuardBytes + x * conversion.dst_pixel + i], expected[i])
+              << "pixel " << x << " byte " << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(RowKernels, EverySupportedVariantWritesWhatThePlainLoopWrites) {
+  for (const Conversion& conversion : kConversions) {
+    const gdi::internal::RowKernel plain = conversion.variants.back().convert;
+    for (const RowKernelVariant& variant : conversion.variants) {
+      if (!variant.supported()) {
+        std::cout << conversion.name << ": " << variant.name << " not run, CPU lacks it\n";
+        continue;
+      }
+      for (size_t pixels = 0; pixels <= kMaxPixels; ++pixels) {
+        for (size_t offset = 0; offset < 4; ++offset) {
+          SCOPED_TRACE(std::string(conversion.name) + " " + variant.name + ", " +
+                       std::to_string(pixels) + " pixels at offset " + std::to_string(offset));
+          const SourceRow src(pixels, conversion.src_pixel, offset,
+                              static_cast<unsigned>(1000 + 4 * pixels + offset));
+          const size_t dst_bytes = pixels * conversion.dst_pixel;
+          const std::vector<uint8_t> out = Convert(variant.convert, src.row, dst_bytes);
+          ExpectGuardsIntact(out);
+          ASSERT_EQ(out, Convert(plain, src.row, dst_bytes));
+        }
+      }
+    }
+  }
+}
+
+// A destination span shorter than the source's pixels: the kernel converts
+// only the pixels that fit and writes nothing past them.
+TEST(RowKernels, ShortDestinationBoundsThePixelsConverted) {
+  for (const Conversion& conversion : kConversions) {
+    for (const RowKernelVariant& variant : conversion.variants) {
+      if (!variant.supported()) continue;
+      SCOPED_TRACE(std::string(conversion.name) + " " + variant.name);
+      const SourceRow src(kMaxPixels, conversion.src_pixel, 0, 7);
+      const size_t fit = 37;
+      // One byte short of fit + 1 pixels.
+      const std::vector<uint8_t> out =
+          Convert(variant.convert, src.row, (fit + 1) * conversion.dst_pixel - 1);
+      ExpectGuardsIntact(out);
+      const std::vector<uint8_t> whole =
+          Convert(variant.convert, src.row, kMaxPixels * conversion.dst_pixel);
+      const size_t written = fit * conversion.dst_pixel;
+      for (size_t i = 0; i < written; ++i) ASSERT_EQ(out[kGuardBytes + i], whole[kGuardBytes + i]);
+      for (size_t i = written; i < (fit + 1) * conversion.dst_pixel - 1; ++i) {
+        ASSERT_EQ(out[kGuardBytes + i], kGuard) << "byte " << i << " of a pixel that does not fit";
+      }
+    }
+  }
+}
+
+}  // namespace
