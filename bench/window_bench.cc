@@ -6,11 +6,13 @@
 //
 // Benchmarks: BM_ClickToLastRepaint/0 (CmdBrightness, the DIB change),
 // BM_ClickToLastRepaint/1 (CmdBrightnessBB, the device-bits change) and
-// BM_BareRepaints. The text box holds 100, so every click does the same work
-// on the same picture. Counters: `median_ms` per click (or per 17 repaints);
-// for the clicks also `bare_ms`, the median of 17 bare repaints timed after
-// each click, `x_bare` the ratio of the two medians, and `repaints`, the
-// picture box's paints per click (17 expected).
+// BM_BareRepaints; BM_PictureBoxRepaints repaints the window's picture box
+// 17 times with nothing changed, which parts its paint path from the change.
+// The text box holds 100, so every click does the same work on the same
+// picture. Counters: `median_ms` per click (or per 17 repaints); for the
+// others also `bare_ms`, the median of 17 bare repaints timed after each
+// iteration, `x_bare` the ratio of the two medians, and for the clicks
+// `repaints`, the picture box's paints per click (17 expected).
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
@@ -97,10 +99,10 @@ class BareWidget final : public QWidget {
   QImage image_;
 };
 
-double SeventeenRepaintsSeconds(BareWidget& bare) {
+double SeventeenRepaintsSeconds(QWidget& widget) {
   Settle();
   const Clock::time_point start = Clock::now();
-  for (int i = 0; i < kFlushes; ++i) bare.repaint();
+  for (int i = 0; i < kFlushes; ++i) widget.repaint();
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -116,6 +118,24 @@ void BareRepaints(benchmark::State& state, BareWidget& bare) {
     seconds.push_back(elapsed);
   }
   SetCounters(state, seconds);
+}
+
+// The picture box's own paint path: 17 repaints of the window's picture box
+// with nothing changed, each run followed by 17 bare repaints as below.
+void PictureBoxRepaints(benchmark::State& state, window::frmBrightness& form, BareWidget& bare) {
+  auto& box = form.ControlAs<forms::PictureBoxWidget>("Picture1");
+  std::vector<double> seconds;
+  std::vector<double> bare_seconds;
+  for (auto _ : state) {
+    const double elapsed = SeventeenRepaintsSeconds(box);
+    state.SetIterationTime(elapsed);
+    seconds.push_back(elapsed);
+    bare_seconds.push_back(SeventeenRepaintsSeconds(bare));
+  }
+  SetCounters(state, seconds);
+  const double bare_median = Median(bare_seconds);
+  state.counters["bare_ms"] = bare_median * 1e3;
+  state.counters["x_bare"] = bare_median > 0 ? Median(seconds) / bare_median : 0;
 }
 
 // Each click is followed, outside its timing, by 17 bare repaints, so that
@@ -181,6 +201,11 @@ int main(int argc, char** argv) {
 
   benchmark::RegisterBenchmark("BM_BareRepaints",
                                [&bare](benchmark::State& state) { BareRepaints(state, bare); })
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(
+      "BM_PictureBoxRepaints",
+      [&form, &bare](benchmark::State& state) { PictureBoxRepaints(state, form, bare); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_ClickToLastRepaint",
