@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up and runs the whole test suite headless, twice: a normal build and one
-# with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, where
-# any report fails the test that made it.
+# Sets up and runs the whole test suite headless in three builds: a normal one;
+# one with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer,
+# where any report fails the test that made it; and the fuzz targets, built
+# with clang and run briefly on their corpora.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
