@@ -79,7 +79,11 @@ run_once() {
   timer_pid=$!
   local deadline=$((start + timeout_ns))
   until [[ -n $window ]]; do
-    (($(now_ns) < deadline)) || { echo "startup.sh: no window named $pattern" >&2; exit 1; }
+    if (($(now_ns) >= deadline)) || ! kill -0 "$timer_pid" 2>/dev/null; then
+      echo "startup.sh: no window named $pattern; the program wrote:" >&2
+      cat "$work/program.log" >&2
+      exit 1
+    fi
     window=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -n1 || true)
   done
   [[ -f $reference ]] && range=$(picture_range "$reference" "$top")
