@@ -64,7 +64,7 @@ struct PictureModel {
   }
 };
 
-std::string TextsToType(std::mt19937& random, int& long_texts_left) {
+std::string RandomText(std::mt19937& random, int& long_texts_left) {
   static const std::vector<std::string> kTexts{
       "150", "100", "50", "99.5", "101", "120", "80", "100.5", "110", "90", "150abc", " 75", "200",
       "-50", "", "abc", "\xc3\xbcn\xc3\xaf" "c\xc3\xb6" "d\xc3\xa9", "150\xc3\xbc", "0",
@@ -151,7 +151,7 @@ TEST_P(XvfbLongRunTest, RandomActionsKeepTheProgramAliveAndThePictureRight) {
     ++counts[kind];
     switch (kind) {
       case 0: {
-        const std::string text = TextsToType(random, long_texts_left);
+        const std::string text = RandomText(random, long_texts_left);
         ok = act("type \"" + Shorten(text) + "\"", [&] {
           program.TypeText(text, text.size() > 100 ? 0 : 12);
           model.text = text;
