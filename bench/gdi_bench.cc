@@ -32,24 +32,13 @@ Args ArgsOf(const benchmark::State& state) {
           static_cast<int32_t>(state.range(2))};
 }
 
-gdi::BITMAPINFO DibInfo(int32_t width, int32_t height) {
-  gdi::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(gdi::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = gdi::BI_RGB;
-  return info;
-}
-
 // A device bitmap with a memory context on it and a DIB of its size, both
 // filled with pseudo-random pixels.
 struct Fixture {
   explicit Fixture(const Args& args)
       : bitmap(gdi::CreateDeviceBitmap(args.width, args.height, args.bits_per_pixel)),
         dc(gdi::CreateMemoryDC(bitmap.get())),
-        info(DibInfo(args.width, args.height)),
+        info(gdi::Dib24Info(args.width, args.height)),
         dib(static_cast<size_t>(*gdi::DibScanLineBytes(args.width)) *
             static_cast<size_t>(args.height)) {
     uint32_t seed = 12345;

@@ -45,7 +45,7 @@ size_t DibStride(const brightness::PixelArray& pixels) {
 void GetImageData(PictureSurface& src_picture_box, brightness::PixelArray& image_data) {
   const gdi::BITMAP bm = ReadBitmapRecord(src_picture_box);
   image_data.Allocate(kDibBytesPerPixel, bm.bmWidth, bm.bmHeight);
-  const gdi::BITMAPINFO info = internal::MakeDibHeader(bm.bmWidth, bm.bmHeight);
+  const gdi::BITMAPINFO info = gdi::Dib24Info(bm.bmWidth, bm.bmHeight);
   const gdi::HDC hdc = src_picture_box.hDC();
   const gdi::HBITMAP bitmap = src_picture_box.Image().Handle;
   if (image_data.Empty()) return;  // nothing to transfer
@@ -68,7 +68,7 @@ void SetImageData(PictureSurface& dst_picture_box, const brightness::PixelArray&
   // The header describes the bits handed over, the array; when the array was
   // read from this bitmap, as in every change of one box, the two sizes are
   // the same. The drawing covers what both hold, from the top-left corner.
-  const gdi::BITMAPINFO info = internal::MakeDibHeader(image_data.Width(), image_data.Height());
+  const gdi::BITMAPINFO info = gdi::Dib24Info(image_data.Width(), image_data.Height());
   const int32_t width = std::min(bm.bmWidth, image_data.Width());
   const int32_t height = std::min(bm.bmHeight, image_data.Height());
   const gdi::HDC hdc = dst_picture_box.hDC();

@@ -5,17 +5,6 @@
 
 namespace bitmap::internal {
 
-gdi::BITMAPINFO MakeDibHeader(int32_t width, int32_t height) {
-  gdi::BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(gdi::BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // positive: bottom-up scan lines
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = gdi::BI_RGB;
-  return info;
-}
-
 void CopyRows(std::span<const uint8_t> src, size_t src_stride, std::span<uint8_t> dst,
               size_t dst_stride, size_t row_bytes) {
   if (src_stride == 0 || dst_stride == 0 || row_bytes == 0) return;

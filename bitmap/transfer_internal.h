@@ -1,5 +1,4 @@
-// Pieces the two transfers share and their tests check: the DIB header both
-// DIB calls are given, and the repacking of rows between a PixelArray, whose
+// The repacking of rows the two transfers share, between a PixelArray, whose
 // rows have no gaps, and a device's scan lines, which may be padded.
 #ifndef BITMAP_TRANSFER_INTERNAL_H_
 #define BITMAP_TRANSFER_INTERNAL_H_
@@ -11,11 +10,6 @@
 #include "platform/gdi/gdi.h"
 
 namespace bitmap::internal {
-
-// A zero-filled header for a bottom-up 24-bit BI_RGB DIB of width x height:
-// biSize 40, biWidth, biHeight, biPlanes 1, biBitCount 24; every other of its
-// 1064 bytes, the colour table included, is zero.
-gdi::BITMAPINFO MakeDibHeader(int32_t width, int32_t height);
 
 // Copies the first `row_bytes` bytes of every row that both buffers hold
 // whole, rows being `src_stride` bytes apart in `src` and `dst_stride` apart

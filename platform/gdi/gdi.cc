@@ -197,6 +197,17 @@ std::optional<int32_t> DibScanLineBytes(int32_t width) {
   return static_cast<int32_t>(aligned);
 }
 
+BITMAPINFO Dib24Info(int32_t width, int32_t height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // positive: bottom-up scan lines
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t bits_per_pixel) {
   const std::optional<int32_t> width_bytes = DeviceScanLineBytes(width, bits_per_pixel);
   if (!width_bytes || height < 0) return 0;

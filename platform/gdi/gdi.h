@@ -180,6 +180,11 @@ std::optional<DeviceBitmapView> AccessBitmap(HBITMAP bitmap);
 // negative width, an unsupported depth or a count beyond int32_t.
 std::optional<int32_t> DeviceScanLineBytes(int32_t width, int32_t bits_per_pixel);
 
+// A header for a bottom-up 24-bit BI_RGB DIB of width x height, zero-filled
+// but for biSize 40, biWidth, biHeight, biPlanes 1 and biBitCount 24: every
+// other of its 1064 bytes, the colour table included, is zero.
+BITMAPINFO Dib24Info(int32_t width, int32_t height);
+
 // Bytes per 24-bit DIB scan line (a multiple of 4), or nullopt for a
 // negative width or a count beyond int32_t.
 std::optional<int32_t> DibScanLineBytes(int32_t width);

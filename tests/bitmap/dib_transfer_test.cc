@@ -39,7 +39,7 @@ TEST(DibHeaderTest, SetsOnlyTheFiveFieldsOfItsThousandAndSixtyFourBytes) {
   };
   for (const Case c : {Case{400, 300}, Case{1, 1}, Case{401, 7}, Case{0, 0}}) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-    const gdi::BITMAPINFO info = bitmap::internal::MakeDibHeader(c.width, c.height);
+    const gdi::BITMAPINFO info = gdi::Dib24Info(c.width, c.height);
     std::array<uint8_t, 1064> bytes{};
     static_assert(sizeof(info) == bytes.size());
     std::memcpy(bytes.data(), &info, bytes.size());

@@ -15,7 +15,7 @@
 namespace {
 
 using gdi_test::Bytes;
-using gdi_test::Dib24Info;
+using gdi::Dib24Info;
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 

@@ -77,17 +77,6 @@ inline std::vector<uint8_t> RandomBytes(size_t size, unsigned seed) {
   return bytes;
 }
 
-inline gdi::BITMAPINFO Dib24Info(int32_t width, int32_t height) {
-  gdi::BITMAPINFO info{};
-  info.bmiHeader.biSize = 40;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = gdi::BI_RGB;
-  return info;
-}
-
 inline std::vector<uint8_t> Bytes(gdi::HBITMAP bitmap) {
   const auto view = gdi::AccessBitmap(bitmap);
   if (!view) return {};

@@ -18,7 +18,7 @@ namespace {
 
 using gdi_test::Bgr;
 using gdi_test::Bytes;
-using gdi_test::Dib24Info;
+using gdi::Dib24Info;
 using gdi_test::DibStride;
 using gdi_test::DeviceStride;
 

@@ -21,17 +21,6 @@ namespace {
 constexpr int32_t kW = 5;  // odd: padded scan lines in the DIB and at 24 bits
 constexpr int32_t kH = 3;
 
-gdi::BITMAPINFO Dib24Info(int32_t width, int32_t height) {
-  gdi::BITMAPINFO info{};
-  info.bmiHeader.biSize = 40;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = gdi::BI_RGB;
-  return info;
-}
-
 size_t DibSize(int32_t width, int32_t height) {
   return static_cast<size_t>(*gdi::DibScanLineBytes(width)) * static_cast<size_t>(height);
 }
@@ -50,7 +39,7 @@ std::vector<uint8_t> DeviceBytes(const std::vector<uint8_t>& dib, int32_t bpp,
   gdi::UniqueObject bitmap(gdi::CreateDeviceBitmap(width, height, bpp));
   gdi::UniqueObject dc(gdi::CreateMemoryDC(bitmap.get()));
   gdi::StretchDIBits(dc.get(), 0, 0, width, height, 0, 0, width, height, dib,
-                     Dib24Info(width, height), gdi::DIB_RGB_COLORS, gdi::SRCCOPY);
+                     gdi::Dib24Info(width, height), gdi::DIB_RGB_COLORS, gdi::SRCCOPY);
   const auto view = gdi::AccessBitmap(bitmap.get());
   return {view->bits.begin(), view->bits.end()};
 }
@@ -66,7 +55,7 @@ std::vector<uint8_t> ImageBytes(surface::PictureBox& box) {
 int32_t Draw(gdi::HDC dc, const std::vector<uint8_t>& dib, int32_t x = 0, int32_t y = 0,
              int32_t width = kW, int32_t height = kH) {
   return gdi::StretchDIBits(dc, x, y, width, height, 0, 0, width, height, dib,
-                            Dib24Info(width, height), gdi::DIB_RGB_COLORS, gdi::SRCCOPY);
+                            gdi::Dib24Info(width, height), gdi::DIB_RGB_COLORS, gdi::SRCCOPY);
 }
 
 // A box holding picture P1, with a repaint callback that counts, remembers
