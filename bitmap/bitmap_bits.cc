@@ -19,7 +19,6 @@
 namespace bitmap {
 namespace {
 
-constexpr int32_t kBitmapRecordSize = static_cast<int32_t>(sizeof(gdi::BITMAP));
 // The sweep rewrites bytes 0..2 of every pixel.
 constexpr int16_t kLeastBytesPerPixel = 3;
 
@@ -37,8 +36,7 @@ int32_t TransferCount(const gdi::BITMAP& bm) {
 
 void DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness) {
   const brightness::BrightnessTable table = brightness::BuildBrightnessTable(brightness);
-  gdi::BITMAP bm{};
-  gdi::GetObjectA(dst_picture.Image().Handle, kBitmapRecordSize, bm);
+  const gdi::BITMAP bm = internal::ReadBitmapRecord(dst_picture);
 
   // Whole-number division of 16-bit values, truncated: 32 -> 4, 24 -> 3.
   const int16_t bytes_per_pixel = static_cast<int16_t>(bm.bmBitsPixel / 8);

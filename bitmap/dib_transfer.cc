@@ -19,15 +19,7 @@
 namespace bitmap {
 namespace {
 
-constexpr int32_t kBitmapRecordSize = static_cast<int32_t>(sizeof(gdi::BITMAP));
 constexpr int32_t kDibBytesPerPixel = 3;
-
-// The record of the box's persistent image; all zero when GetObjectA fails.
-gdi::BITMAP ReadBitmapRecord(PictureSurface& box) {
-  gdi::BITMAP bm{};
-  gdi::GetObjectA(box.Image().Handle, kBitmapRecordSize, bm);
-  return bm;
-}
 
 // Bytes per DIB scan line for the array's width: its row length brought up
 // to a multiple of 4.
@@ -43,7 +35,7 @@ size_t DibStride(const brightness::PixelArray& pixels) {
 }  // namespace
 
 void GetImageData(PictureSurface& src_picture_box, brightness::PixelArray& image_data) {
-  const gdi::BITMAP bm = ReadBitmapRecord(src_picture_box);
+  const gdi::BITMAP bm = internal::ReadBitmapRecord(src_picture_box);
   image_data.Allocate(kDibBytesPerPixel, bm.bmWidth, bm.bmHeight);
   const gdi::BITMAPINFO info = gdi::Dib24Info(bm.bmWidth, bm.bmHeight);
   const gdi::HDC hdc = src_picture_box.hDC();
@@ -64,7 +56,7 @@ void GetImageData(PictureSurface& src_picture_box, brightness::PixelArray& image
 }
 
 void SetImageData(PictureSurface& dst_picture_box, const brightness::PixelArray& image_data) {
-  const gdi::BITMAP bm = ReadBitmapRecord(dst_picture_box);
+  const gdi::BITMAP bm = internal::ReadBitmapRecord(dst_picture_box);
   // The header describes the bits handed over, the array; when the array was
   // read from this bitmap, as in every change of one box, the two sizes are
   // the same. The drawing covers what both hold, from the top-left corner.

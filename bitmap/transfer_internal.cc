@@ -5,6 +5,12 @@
 
 namespace bitmap::internal {
 
+gdi::BITMAP ReadBitmapRecord(PictureSurface& box) {
+  gdi::BITMAP bm{};
+  gdi::GetObjectA(box.Image().Handle, static_cast<int32_t>(sizeof(gdi::BITMAP)), bm);
+  return bm;
+}
+
 void CopyRows(std::span<const uint8_t> src, size_t src_stride, std::span<uint8_t> dst,
               size_t dst_stride, size_t row_bytes) {
   if (src_stride == 0 || dst_stride == 0 || row_bytes == 0) return;
