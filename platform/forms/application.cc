@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 namespace forms {
@@ -13,6 +14,25 @@ namespace {
 bool IsSet(const EnvironmentLookup& environment, const char* name) {
   const char* value = environment(name);
   return value != nullptr && *value != '\0';
+}
+
+// The program's name for messages while Qt starts up, set before it starts.
+std::string_view start_up_program;
+QtMessageHandler default_message_handler = nullptr;
+
+// Qt ends the process with a fatal message when its platform cannot start,
+// such as an X display that cannot be reached; say so plainly instead.
+void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type != QtFatalMsg) {
+    if (default_message_handler != nullptr) default_message_handler(type, context, message);
+    return;
+  }
+  const char* display = std::getenv("DISPLAY");
+  std::cerr << start_up_program << ": the display"
+            << (display != nullptr ? std::string(" \"") + display + "\"" : std::string())
+            << " could not be opened, so there is nowhere to show the window.\n";
+  std::_Exit(EXIT_FAILURE);
 }
 
 std::string_view ProgramName(int argc, char** argv) {
@@ -41,7 +61,10 @@ int Run(int argc, char** argv, const QString& icon,
     std::cerr << program << ": " << *missing << '\n';
     return EXIT_FAILURE;
   }
+  start_up_program = program;
+  default_message_handler = qInstallMessageHandler(StartUpMessageHandler);
   QApplication application(argc, argv);
+  qInstallMessageHandler(default_message_handler);
   QApplication::setWindowIcon(QIcon(icon));
   std::unique_ptr<Form> form;
   try {

@@ -339,11 +339,24 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(w.form.brightness_factor(), 1.0f);
   }
 
+  void NoDisplayIsRefusedPlainly_data() {
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("none set") << QString() << "no display";
+    // A display that is set but cannot be reached: no X server on :97 here,
+    // and no socket path that could serve one.
+    QTest::newRow("unreachable") << "unix:/nonexistent/x11-socket:97"
+                                 << "could not be opened";
+  }
+
   void NoDisplayIsRefusedPlainly() {
+    QFETCH(QString, display);
+    QFETCH(QString, said);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
       environment.remove(name);
     }
+    if (!display.isEmpty()) environment.insert("DISPLAY", display);
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(BRIGHTNESS_EXAMPLE_PATH, {});
@@ -351,7 +364,7 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY(program.exitCode() != 0);
     const QString error = QString::fromLocal8Bit(program.readAllStandardError());
-    QVERIFY2(error.contains("no display"), qPrintable(error));
+    QVERIFY2(error.contains(said), qPrintable(error));
   }
 };
 
