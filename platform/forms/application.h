@@ -1,7 +1,7 @@
 // Start-up of a forms program: refuses plainly when there is no display, or
-// the one named cannot be opened (instead of Qt's abort), then creates the application with its icon,
-// creates the main form, shows it at its start-up position and runs the
-// event loop until the form is closed.
+// the one named cannot be opened (instead of Qt's abort), then creates the
+// application with its icon, creates the main form, shows it at its start-up
+// position and runs the event loop until the form is closed.
 #ifndef PLATFORM_FORMS_APPLICATION_H_
 #define PLATFORM_FORMS_APPLICATION_H_
 
