@@ -137,36 +137,58 @@ void MapSsse3(const RunBlock& block, const ByteTable& table) {
 
 bool HasSsse3() { return __builtin_cpu_supports("ssse3"); }
 
-// AVX2: the same lookup on 32 bytes; each 128-bit lane shuffles on its own,
-// so every sub-table sits in both lanes.
+// AVX2: sub-table k holds entries 16 k..16 k + 15 as they are, in both
+// 128-bit lanes (each lane shuffles on its own). A byte v finds its entry
+// with one shuffle per sub-table and one combining operation each, no
+// telescoping and no index steps:
+//  - the shuffle of sub-table j (0..7) on v answers T[16 j + (v & 15)] where
+//    v < 128 and 0 elsewhere; that of sub-table j + 8 on v ^ 0x80 answers
+//    T[16 (j + 8) + (v & 15)] where v >= 128 and 0 elsewhere. Their or is
+//    the entry of v for every v whose bits 4..6 are j.
+//  - a tree of byte blends then picks one of those eight by bits 4, 5, 6 of
+//    v; a blend reads the top bit of its mask byte, so the masks are v shifted
+//    left by 3, 2, 1 within each byte (additions of a byte to itself).
+// 16 shuffles, 8 ors and 7 blends per vector, few enough live values that
+// two vectors can be mapped side by side.
 struct Avx2Table {
   __m256i part[16];
 };
 
 __attribute__((target("avx2"))) Avx2Table MakeAvx2Table(const ByteTable& table) {
-  const ByteTable telescoped = TelescopedTable(table);
   Avx2Table t;
   for (size_t i = 0; i < 16; ++i) {
     t.part[i] = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(telescoped.data() + 16 * i)));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.data() + 16 * i)));
   }
   return t;
 }
 
+// The entry of every byte of `in` whose bits 4..6 are j; `high` is in ^ 0x80.
+__attribute__((target("avx2"))) inline __m256i PairAvx2(const Avx2Table& t, int j, __m256i in,
+                                                        __m256i high) {
+  return _mm256_or_si256(_mm256_shuffle_epi8(t.part[j], in),
+                         _mm256_shuffle_epi8(t.part[j + 8], high));
+}
+
+// The entry of every byte of `in` whose bits 5..6 are j / 4.
+__attribute__((target("avx2"))) inline __m256i QuadAvx2(const Avx2Table& t, int j, __m256i in,
+                                                        __m256i high, __m256i by_bit4,
+                                                        __m256i by_bit5) {
+  return _mm256_blendv_epi8(
+      _mm256_blendv_epi8(PairAvx2(t, j, in, high), PairAvx2(t, j + 1, in, high), by_bit4),
+      _mm256_blendv_epi8(PairAvx2(t, j + 2, in, high), PairAvx2(t, j + 3, in, high), by_bit4),
+      by_bit5);
+}
+
 template <bool kKeepFourth>
 __attribute__((target("avx2"))) inline __m256i MapAvx2(__m256i in, const Avx2Table& t) {
-  const __m256i step = _mm256_set1_epi8(16);
-  __m256i low_index = in;
-  __m256i high_index = _mm256_xor_si256(in, _mm256_set1_epi8(Byte(0x80)));
-  __m256i out = _mm256_xor_si256(_mm256_shuffle_epi8(t.part[7], low_index),
-                                 _mm256_shuffle_epi8(t.part[15], high_index));
-#pragma GCC unroll 7
-  for (int i = 6; i >= 0; --i) {
-    low_index = _mm256_adds_epu8(low_index, step);
-    high_index = _mm256_adds_epu8(high_index, step);
-    out = _mm256_xor_si256(out, _mm256_shuffle_epi8(t.part[i], low_index));
-    out = _mm256_xor_si256(out, _mm256_shuffle_epi8(t.part[8 + i], high_index));
-  }
+  const __m256i high = _mm256_xor_si256(in, _mm256_set1_epi8(Byte(0x80)));
+  const __m256i by_bit6 = _mm256_add_epi8(in, in);
+  const __m256i by_bit5 = _mm256_add_epi8(by_bit6, by_bit6);
+  const __m256i by_bit4 = _mm256_add_epi8(by_bit5, by_bit5);
+  const __m256i out =
+      _mm256_blendv_epi8(QuadAvx2(t, 0, in, high, by_bit4, by_bit5),
+                         QuadAvx2(t, 4, in, high, by_bit4, by_bit5), by_bit6);
   if constexpr (kKeepFourth) {
     return _mm256_blendv_epi8(out, in, _mm256_set1_epi32(kFourthByteMask));
   }
