@@ -74,13 +74,7 @@ void PictureBox::LoadPicture(int32_t width, int32_t height, std::span<const uint
   }
   Surfaces next = MakeSurfaces(width, height, bits_per_pixel_);
   if (width > 0 && height > 0) {
-    gdi::BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(gdi::BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = gdi::BI_RGB;
+    const gdi::BITMAPINFO info = gdi::Dib24Info(width, height);
     // The image's context is a memory one: this drawing calls no repaint.
     if (gdi::StretchDIBits(next.image_dc.get(), 0, 0, width, height, 0, 0, width, height, dib24,
                            info, gdi::DIB_RGB_COLORS, gdi::SRCCOPY) != height) {
