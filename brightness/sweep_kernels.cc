@@ -164,6 +164,14 @@ __attribute__((target("avx2"))) Avx2Table MakeAvx2Table(const ByteTable& table) 
 }
 
 // The entry of every byte of `in` whose bits 4..6 are j; `high` is in ^ 0x80.
+// A blend on the top bit of each byte of mask. The empty asm hides the mask's
+// origin from the compiler, which otherwise folds the blend into a select on
+// mask < 0 and, for a mask used more than once, spends a compare on it.
+__attribute__((target("avx2"))) inline __m256i BlendAvx2(__m256i a, __m256i b, __m256i mask) {
+  __asm__ volatile("" : "+x"(mask));
+  return _mm256_blendv_epi8(a, b, mask);
+}
+
 __attribute__((target("avx2"))) inline __m256i PairAvx2(const Avx2Table& t, int j, __m256i in,
                                                         __m256i high) {
   return _mm256_or_si256(_mm256_shuffle_epi8(t.part[j], in),
@@ -174,10 +182,9 @@ __attribute__((target("avx2"))) inline __m256i PairAvx2(const Avx2Table& t, int 
 __attribute__((target("avx2"))) inline __m256i QuadAvx2(const Avx2Table& t, int j, __m256i in,
                                                         __m256i high, __m256i by_bit4,
                                                         __m256i by_bit5) {
-  return _mm256_blendv_epi8(
-      _mm256_blendv_epi8(PairAvx2(t, j, in, high), PairAvx2(t, j + 1, in, high), by_bit4),
-      _mm256_blendv_epi8(PairAvx2(t, j + 2, in, high), PairAvx2(t, j + 3, in, high), by_bit4),
-      by_bit5);
+  return BlendAvx2(BlendAvx2(PairAvx2(t, j, in, high), PairAvx2(t, j + 1, in, high), by_bit4),
+                   BlendAvx2(PairAvx2(t, j + 2, in, high), PairAvx2(t, j + 3, in, high), by_bit4),
+                   by_bit5);
 }
 
 template <bool kKeepFourth>
@@ -186,9 +193,8 @@ __attribute__((target("avx2"))) inline __m256i MapAvx2(__m256i in, const Avx2Tab
   const __m256i by_bit6 = _mm256_add_epi8(in, in);
   const __m256i by_bit5 = _mm256_add_epi8(by_bit6, by_bit6);
   const __m256i by_bit4 = _mm256_add_epi8(by_bit5, by_bit5);
-  const __m256i out =
-      _mm256_blendv_epi8(QuadAvx2(t, 0, in, high, by_bit4, by_bit5),
-                         QuadAvx2(t, 4, in, high, by_bit4, by_bit5), by_bit6);
+  const __m256i out = BlendAvx2(QuadAvx2(t, 0, in, high, by_bit4, by_bit5),
+                                QuadAvx2(t, 4, in, high, by_bit4, by_bit5), by_bit6);
   if constexpr (kKeepFourth) {
     return _mm256_blendv_epi8(out, in, _mm256_set1_epi32(kFourthByteMask));
   }
@@ -203,9 +209,12 @@ __attribute__((target("avx2"))) inline void StoreAvx2(uint8_t* at, __m256i v) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), v);
 }
 
+// Always inlined, so that the callers' loops keep sub-tables in registers
+// across runs instead of loading all sixteen for every vector.
 template <bool kKeepFourth>
-__attribute__((target("avx2"))) void MapRunAvx2(std::span<uint8_t> run, const Avx2Table& t,
-                                                const ByteTable& table) {
+__attribute__((target("avx2"), always_inline)) inline void MapRunAvx2(std::span<uint8_t> run,
+                                                                      const Avx2Table& t,
+                                                                      const ByteTable& table) {
   constexpr size_t kWidth = 32;
   const size_t n = run.size();
   if (n < kWidth) {
@@ -220,9 +229,51 @@ __attribute__((target("avx2"))) void MapRunAvx2(std::span<uint8_t> run, const Av
   StoreAvx2(bytes + n - kWidth, last);
 }
 
+// The whole vectors of a run of n >= 32 bytes from its start, each loaded,
+// mapped and stored before the next.
+template <bool kKeepFourth>
+__attribute__((target("avx2"))) void MapWholeVectorsAvx2(uint8_t* bytes, size_t n,
+                                                         const Avx2Table& t) {
+  for (size_t i = 0; i + 32 <= n; i += 32) {
+    StoreAvx2(bytes + i, MapAvx2<kKeepFourth>(LoadAvx2(bytes + i), t));
+  }
+}
+
+// Rows whose runs end in 1..16 bytes past their last whole vector, such as
+// the 75 or 100 bytes of 25 columns: that end is covered by the run's last 16
+// bytes, and the ends of two rows share one vector, one in each lane. Both
+// ends are loaded and mapped before any byte of their rows is stored, so the
+// bytes they share with a whole vector get the same value twice. Half a
+// vector less work per row than a full overlapping last vector.
+template <bool kKeepFourth>
+__attribute__((target("avx2"))) void MapRowPairsAvx2(const RunBlock& block, const Avx2Table& t,
+                                                     const ByteTable& table) {
+  const size_t n = block.run_bytes;
+  size_t r = 0;
+  for (; r + 1 < block.rows; r += 2) {
+    uint8_t* const first = block.bytes.data() + r * block.stride;
+    uint8_t* const second = first + block.stride;
+    const __m256i ends =
+        MapAvx2<kKeepFourth>(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + n - 16),
+                                                 reinterpret_cast<const __m128i*>(first + n - 16)),
+                             t);
+    MapWholeVectorsAvx2<kKeepFourth>(first, n, t);
+    MapWholeVectorsAvx2<kKeepFourth>(second, n, t);
+    _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(second + n - 16),
+                         reinterpret_cast<__m128i*>(first + n - 16), ends);
+  }
+  if (r < block.rows) {
+    MapRunAvx2<kKeepFourth>(block.bytes.subspan(r * block.stride, n), t, table);
+  }
+}
+
 template <bool kKeepFourth>
 __attribute__((target("avx2"))) void MapRowsAvx2(const RunBlock& block, const ByteTable& table) {
   const Avx2Table t = MakeAvx2Table(table);
+  const size_t past_whole = block.run_bytes % 32;
+  if (block.run_bytes >= 32 && past_whole != 0 && past_whole <= 16) {
+    return MapRowPairsAvx2<kKeepFourth>(block, t, table);
+  }
   for (size_t r = 0; r < block.rows; ++r) {
     MapRunAvx2<kKeepFourth>(block.bytes.subspan(r * block.stride, block.run_bytes), t, table);
   }

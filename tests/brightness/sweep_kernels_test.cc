@@ -104,6 +104,10 @@ TEST(SweepKernelsTest, EveryRunnableKernelMatchesThePlainRuleOnBlocksOfRows) {
       {3, 25, 0, 5},    {3, 25, 1, 5},   {3, 25, 1125, 4}, {4, 25, 1500, 4}, {4, 25, 4, 6},
       {3, 11, 3, 9},    {4, 7, 4, 9},    {3, 1, 1197, 3},  {4, 1, 1596, 3},  {3, 25, 0, 0},
       {3, 0, 1200, 3},  {3, 400, 0, 3},  {4, 400, 0, 3},   {6, 25, 6, 3},
+      // Runs ending 1, 16 and 17 bytes past a multiple of 32, in rows of two
+      // and three, touching and apart: where rows' ends may share a vector.
+      {3, 11, 0, 2},    {3, 11, 7, 3},   {3, 16, 0, 2},    {3, 16, 2, 3},    {4, 12, 0, 2},
+      {4, 12, 4, 3},    {3, 27, 0, 2},   {4, 13, 0, 3},    {4, 33, 8, 2},
   };
   for (const SweepKernel& kernel : SweepKernels()) {
     if (!kernel.supported()) continue;
