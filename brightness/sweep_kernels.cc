@@ -163,15 +163,12 @@ __attribute__((target("avx2"))) Avx2Table MakeAvx2Table(const ByteTable& table) 
   return t;
 }
 
-// The entry of every byte of `in` whose bits 4..6 are j; `high` is in ^ 0x80.
-// A blend on the top bit of each byte of mask. The empty asm hides the mask's
-// origin from the compiler, which otherwise folds the blend into a select on
-// mask < 0 and, for a mask used more than once, spends a compare on it.
+// A blend on the top bit of each byte of mask.
 __attribute__((target("avx2"))) inline __m256i BlendAvx2(__m256i a, __m256i b, __m256i mask) {
-  __asm__ volatile("" : "+x"(mask));
   return _mm256_blendv_epi8(a, b, mask);
 }
 
+// The entry of every byte of `in` whose bits 4..6 are j; `high` is in ^ 0x80.
 __attribute__((target("avx2"))) inline __m256i PairAvx2(const Avx2Table& t, int j, __m256i in,
                                                         __m256i high) {
   return _mm256_or_si256(_mm256_shuffle_epi8(t.part[j], in),
