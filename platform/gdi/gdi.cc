@@ -1,6 +1,7 @@
 // The device interface: a process-wide table of bitmaps and contexts behind
 // handles, and the pixel calls, each checked against its spans before any
-// byte moves.
+// byte moves. A bitmap's bytes are shared copy-on-write storage: CopyBitmapBits
+// shares them, and every write first makes the written bitmap's bytes its own.
 #include "platform/gdi/gdi.h"
 
 #include "platform/gdi/row_kernels.h"
@@ -56,13 +57,28 @@ namespace {
 constexpr int64_t kMaxBytes = std::numeric_limits<int32_t>::max();
 constexpr uint8_t kUnusedByte = 0xFF;
 
+using SharedBytes = std::shared_ptr<std::vector<uint8_t>>;
+
+// At most this many byte buffers that no bitmap uses are kept for reuse, so
+// that a write into a bitmap whose bytes are shared, followed by sharing them
+// again, settles into swapping buffers instead of allocating them.
+constexpr size_t kMaxSpareBuffers = 4;
+
 struct DeviceBitmap {
   int32_t width;
   int32_t height;
   int32_t width_bytes;
   int32_t bits_per_pixel;
-  std::vector<uint8_t> bits;
+  // Never null; bmWidthBytes x bmHeight bytes, possibly shared with other
+  // bitmaps of the same size and depth, which then hold the same picture.
+  SharedBytes bits;
 };
+
+// Whether writing every pixel writes every byte: no scan line has a padding
+// byte, which drawing never touches.
+bool HasNoPadding(const DeviceBitmap& bitmap) {
+  return int64_t{bitmap.width} * (bitmap.bits_per_pixel / 8) == bitmap.width_bytes;
+}
 
 struct Context {
   HBITMAP target;
@@ -73,8 +89,8 @@ struct Context {
 
 using Object = std::variant<std::monostate, DeviceBitmap, Context>;
 
-// The table moves its objects when it grows; moving keeps a bitmap's bytes
-// where they are, which AccessBitmap's spans rely on. A copy would not.
+// The table moves its objects when it grows; a bitmap's bytes stay where they
+// are behind their pointer, which AccessBitmap's spans rely on.
 static_assert(std::is_nothrow_move_constructible_v<Object>);
 
 // Handle h names objects_[h - 1]. A deleted object leaves an empty slot
@@ -94,13 +110,65 @@ class HandleTable {
   }
 
   bool Remove(HGDIOBJ h) {
-    if (Find<DeviceBitmap>(h) == nullptr && Find<Context>(h) == nullptr) return false;
+    DeviceBitmap* bitmap = Find<DeviceBitmap>(h);
+    if (bitmap == nullptr && Find<Context>(h) == nullptr) return false;
+    if (bitmap != nullptr) Release(bitmap->bits);
     objects_[static_cast<size_t>(h) - 1] = std::monostate{};
     return true;
   }
 
+  // Makes `to` hold `from`'s bytes, which the two then share.
+  void Share(const DeviceBitmap& from, DeviceBitmap& to) {
+    if (to.bits == from.bits) return;
+    Release(to.bits);
+    to.bits = from.bits;
+  }
+
+  // Makes the bitmap's bytes its own before a write into them. A write that
+  // covers every byte (`whole`) needs none of the old contents, so it gets a
+  // buffer of the right size without a copy. False, and the bitmap as it
+  // was, when there is no memory for the buffer.
+  bool Unshare(DeviceBitmap& bitmap, bool whole) {
+    if (bitmap.bits.use_count() == 1) return true;
+    const std::vector<uint8_t>& shared = *bitmap.bits;
+    try {
+      SharedBytes own = TakeSpare(shared.size());
+      if (!own) {
+        own = whole ? std::make_shared<std::vector<uint8_t>>(shared.size())
+                    : std::make_shared<std::vector<uint8_t>>(shared);
+      } else if (!whole) {
+        std::copy(shared.begin(), shared.end(), own->begin());
+      }
+      bitmap.bits = std::move(own);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
  private:
+  // Lets go of a bitmap's bytes, keeping them as a spare when no other
+  // bitmap shares them.
+  void Release(SharedBytes& bits) {
+    if (bits.use_count() == 1 && !bits->empty()) {
+      if (spares_.size() == kMaxSpareBuffers) spares_.erase(spares_.begin());
+      spares_.push_back(std::move(bits));
+    }
+    bits.reset();
+  }
+
+  // A spare buffer of `size` bytes, whatever they hold, or null.
+  SharedBytes TakeSpare(size_t size) {
+    const auto found = std::find_if(spares_.begin(), spares_.end(),
+                                    [size](const SharedBytes& b) { return b->size() == size; });
+    if (found == spares_.end()) return nullptr;
+    SharedBytes spare = std::move(*found);
+    spares_.erase(found);
+    return spare;
+  }
+
   std::vector<Object> objects_;
+  std::vector<SharedBytes> spares_;  // oldest first; each used by no bitmap
 };
 
 // The table with its lock held for the length of one call.
@@ -215,12 +283,13 @@ HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t bits_per_pixel
   if (total > kMaxBytes) return 0;
   DeviceBitmap bitmap{width, height, *width_bytes, bits_per_pixel, {}};
   try {
-    bitmap.bits.assign(static_cast<size_t>(total), 0);
+    bitmap.bits = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(total), 0);
   } catch (const std::bad_alloc&) {
     return 0;
   }
+  std::vector<uint8_t>& bytes = *bitmap.bits;
   if (bits_per_pixel == 32) {
-    for (size_t i = 3; i < bitmap.bits.size(); i += 4) bitmap.bits[i] = kUnusedByte;
+    for (size_t i = 3; i < bytes.size(); i += 4) bytes[i] = kUnusedByte;
   }
   LockedTable table;
   return table->Add(std::move(bitmap));
@@ -241,12 +310,25 @@ bool DeleteObject(HGDIOBJ h) {
   return table->Remove(h);
 }
 
+bool CopyBitmapBits(HBITMAP from, HBITMAP to) {
+  LockedTable table;
+  const DeviceBitmap* source = table->Find<DeviceBitmap>(from);
+  DeviceBitmap* target = table->Find<DeviceBitmap>(to);
+  if (source == nullptr || target == nullptr) return false;
+  if (source->width != target->width || source->height != target->height ||
+      source->bits_per_pixel != target->bits_per_pixel) {
+    return false;
+  }
+  table->Share(*source, *target);
+  return true;
+}
+
 std::optional<DeviceBitmapView> AccessBitmap(HBITMAP bitmap) {
   LockedTable table;
   DeviceBitmap* found = table->Find<DeviceBitmap>(bitmap);
   if (found == nullptr) return std::nullopt;
   return DeviceBitmapView{found->width, found->height, found->width_bytes,
-                          found->bits_per_pixel, std::span<uint8_t>(found->bits)};
+                          found->bits_per_pixel, std::span<const uint8_t>(*found->bits)};
 }
 
 int32_t GetObjectA(HGDIOBJ h, int32_t cb, BITMAP& object) {
@@ -289,7 +371,7 @@ int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines,
     const size_t device_row = static_cast<size_t>(height - 1 - (first + k));
     const std::span<uint8_t> dst = bits.subspan(static_cast<size_t>(k) * dib_stride, dib_stride);
     DeviceRowToDib(found->bits_per_pixel,
-                   std::span<const uint8_t>(found->bits).subspan(device_row * device_stride),
+                   std::span<const uint8_t>(*found->bits).subspan(device_row * device_stride),
                    dst, static_cast<size_t>(found->width));
     std::fill(dst.begin() + static_cast<std::ptrdiff_t>(row_bytes), dst.end(), uint8_t{0});
   }
@@ -327,6 +409,10 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
     const Span1D cols = Clip(x_src, header.biWidth, x_dest, target->width, src_width);
     const Span1D rows = Clip(int64_t{y_src} - first_row, available, y_dest, target->height, src_height);
     if (cols.begin == cols.end) return 0;
+    const bool whole = x_dest + cols.begin == 0 && x_dest + cols.end == target->width &&
+                       y_dest + rows.begin == 0 && y_dest + rows.end == target->height &&
+                       HasNoPadding(*target);
+    if (rows.begin < rows.end && !table->Unshare(*target, whole)) return 0;
 
     const size_t pixels = static_cast<size_t>(cols.end - cols.begin);
     const size_t device_pixel = static_cast<size_t>(target->bits_per_pixel / 8);
@@ -337,7 +423,7 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
       const size_t device_row = static_cast<size_t>(y_dest + k);
       DibRowToDevice(target->bits_per_pixel,
                      bits.subspan(dib_line * static_cast<size_t>(*stride) + dib_column),
-                     std::span<uint8_t>(target->bits)
+                     std::span<uint8_t>(*target->bits)
                          .subspan(device_row * static_cast<size_t>(target->width_bytes) +
                                   device_column),
                      pixels);
@@ -354,11 +440,11 @@ int32_t GetBitmapBits(HBITMAP bitmap, int32_t count, std::span<uint8_t> bits) {
   LockedTable table;
   const DeviceBitmap* found = table->Find<DeviceBitmap>(bitmap);
   if (found == nullptr || found->width_bytes == 0) return 0;
-  const size_t limit = std::min({static_cast<size_t>(count), bits.size(), found->bits.size()});
+  const size_t limit = std::min({static_cast<size_t>(count), bits.size(), found->bits->size()});
   const size_t line = static_cast<size_t>(found->width_bytes);
   const size_t bytes = limit / line * line;
   if (bytes == 0) return 0;
-  std::memcpy(bits.data(), found->bits.data(), bytes);
+  std::memcpy(bits.data(), found->bits->data(), bytes);
   return static_cast<int32_t>(bytes);
 }
 
@@ -367,11 +453,12 @@ int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bi
   LockedTable table;
   DeviceBitmap* found = table->Find<DeviceBitmap>(bitmap);
   if (found == nullptr || found->width_bytes == 0) return 0;
-  const size_t limit = std::min({static_cast<size_t>(count), bits.size(), found->bits.size()});
+  const size_t limit = std::min({static_cast<size_t>(count), bits.size(), found->bits->size()});
   const size_t line = static_cast<size_t>(found->width_bytes);
   const size_t bytes = limit / line * line;
   if (bytes == 0) return 0;
-  std::memcpy(found->bits.data(), bits.data(), bytes);
+  if (!table->Unshare(*found, bytes == found->bits->size() && HasNoPadding(*found))) return 0;
+  std::memcpy(found->bits->data(), bits.data(), bytes);
   return static_cast<int32_t>(bytes);
 }
 

@@ -21,6 +21,13 @@
 // lines that fit in it, and the call returns how many it transferred. A DIB
 // scan line counts as fitting only with its padding.
 //
+// Copy-on-write: CopyBitmapBits makes one bitmap hold another's bytes
+// without copying them. Every call that writes a bitmap first makes its bytes
+// its own: a write that covers every byte takes a spare buffer and copies
+// nothing, any other copies the shared bytes. A bitmap is only ever seen to
+// hold its own picture; the sharing shows in costs and in how long
+// AccessBitmap's spans stay valid.
+//
 // Thread safety: the handle table is guarded, so calls from several threads
 // do not race on it; bytes reached through AccessBitmap are the caller's to
 // guard. Callbacks run with no lock held and may call back in.
@@ -133,6 +140,12 @@ HDC CreateWindowDC(HBITMAP screen, std::function<void()> shown);
 // Returns false for an unknown or stale handle.
 bool DeleteObject(HGDIOBJ h);
 
+// Makes bitmap `to` hold the bytes `from` holds now, shared rather than
+// copied; a later write into either leaves the other as it was. The two must
+// be live bitmaps of one width, height and depth; otherwise returns false and
+// changes nothing. Goes through no context, so calls no `shown`.
+bool CopyBitmapBits(HBITMAP from, HBITMAP to);
+
 // Owns one bitmap or context handle and deletes it when it goes.
 class UniqueObject {
  public:
@@ -165,14 +178,17 @@ class UniqueObject {
 };
 
 // The geometry and bytes of a live device bitmap, for the platform's own use
-// (display, copies). The span stays valid until the bitmap is deleted;
-// nullopt for a handle that is not a live bitmap.
+// (display, comparisons); nullopt for a handle that is not a live bitmap.
+// The bytes may be shared with other bitmaps, so they are read-only here. The
+// span stays valid until the next call that writes this bitmap (StretchDIBits
+// through a context on it, SetBitmapBits), makes it share other bytes
+// (CopyBitmapBits to it) or deletes it; calls on other bitmaps leave it be.
 struct DeviceBitmapView {
   int32_t width;
   int32_t height;
   int32_t width_bytes;
   int32_t bits_per_pixel;
-  std::span<uint8_t> bits;
+  std::span<const uint8_t> bits;
 };
 std::optional<DeviceBitmapView> AccessBitmap(HBITMAP bitmap);
 

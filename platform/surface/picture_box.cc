@@ -1,7 +1,6 @@
 // The picture box's drawing rules over three device bitmaps and two contexts.
 #include "platform/surface/picture_box.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,9 +17,15 @@ bool SameFormat(const gdi::DeviceBitmapView& a, const gdi::DeviceBitmapView& b) 
   return a.width == b.width && a.height == b.height && a.bits_per_pixel == b.bits_per_pixel;
 }
 
-// Both views are of one size and depth, so of one byte count.
-void CopyBits(const gdi::DeviceBitmapView& from, const gdi::DeviceBitmapView& to) {
-  std::copy(from.bits.begin(), from.bits.end(), to.bits.begin());
+// A view of one of the box's own bitmaps, which live as long as the box's
+// surfaces do.
+gdi::DeviceBitmapView ViewOf(const gdi::UniqueObject& bitmap) {
+  const std::optional<gdi::DeviceBitmapView> view = gdi::AccessBitmap(bitmap.get());
+  if (!view) {
+    throw ControlError("The picture box's bitmap (handle " + std::to_string(bitmap.get()) +
+                       ") is gone.");
+  }
+  return *view;
 }
 
 }  // namespace
@@ -48,17 +53,19 @@ PictureBox::Surfaces PictureBox::MakeSurfaces(int32_t width, int32_t height,
   s.image_dc = gdi::UniqueObject(gdi::CreateMemoryDC(s.image.get()));
   // The box is neither copied nor moved, so `this` outlives its contexts.
   s.screen_dc = gdi::UniqueObject(gdi::CreateWindowDC(s.screen.get(), [this] { OnScreenDrawn(); }));
-  const std::optional<gdi::DeviceBitmapView> image = gdi::AccessBitmap(s.image.get());
-  const std::optional<gdi::DeviceBitmapView> picture = gdi::AccessBitmap(s.picture.get());
-  const std::optional<gdi::DeviceBitmapView> screen = gdi::AccessBitmap(s.screen.get());
-  if (s.image_dc.get() == 0 || s.screen_dc.get() == 0 || !image || !picture || !screen) {
+  if (s.image_dc.get() == 0 || s.screen_dc.get() == 0) {
     throw ControlError("The picture box cannot draw on a picture of " +
                        SizeText(width, height, bits_per_pixel) + ".");
   }
-  s.image_view = *image;
-  s.picture_view = *picture;
-  s.screen_view = *screen;
   return s;
+}
+
+void PictureBox::ShareBits(const gdi::UniqueObject& from, const gdi::UniqueObject& to) {
+  if (!gdi::CopyBitmapBits(from.get(), to.get())) {
+    throw ControlError("The picture box cannot copy its bitmap (handle " +
+                       std::to_string(from.get()) + ") to another of its own (handle " +
+                       std::to_string(to.get()) + ").");
+  }
 }
 
 void PictureBox::LoadPicture(int32_t width, int32_t height, std::span<const uint8_t> dib24) {
@@ -82,8 +89,8 @@ void PictureBox::LoadPicture(int32_t width, int32_t height, std::span<const uint
                          std::to_string(bits_per_pixel_) + " bits per pixel.");
     }
   }
-  CopyBits(next.image_view, next.picture_view);
-  CopyBits(next.image_view, next.screen_view);
+  ShareBits(next.image, next.picture);
+  ShareBits(next.image, next.screen);
   surfaces_ = std::move(next);
   scale_width_ = static_cast<float>(width);
   scale_height_ = static_cast<float>(height);
@@ -97,7 +104,7 @@ void PictureBox::SetScaleSize(float width, float height) {
 }
 
 gdi::DeviceBitmapView PictureBox::Shown() const {
-  return screen_shown_ ? surfaces_.screen_view : surfaces_.picture_view;
+  return ViewOf(screen_shown_ ? surfaces_.screen : surfaces_.picture);
 }
 
 bitmap::PictureObject PictureBox::Image() { return {surfaces_.image.get()}; }
@@ -105,7 +112,7 @@ bitmap::PictureObject PictureBox::Image() { return {surfaces_.image.get()}; }
 gdi::HDC PictureBox::hDC() {
   if (auto_redraw_) return surfaces_.image_dc.get();
   if (!screen_shown_ && !screen_matches_picture_) {
-    CopyBits(surfaces_.picture_view, surfaces_.screen_view);
+    ShareBits(surfaces_.picture, surfaces_.screen);
     screen_matches_picture_ = true;
   }
   return surfaces_.screen_dc.get();
@@ -125,16 +132,17 @@ void PictureBox::SetPicture(const bitmap::PictureObject& picture) {
     throw ControlError("The picture box was given no picture (handle " +
                        std::to_string(picture.Handle) + ").");
   }
-  if (!SameFormat(*source, surfaces_.picture_view)) {
+  const gdi::DeviceBitmapView own = ViewOf(surfaces_.picture);
+  if (!SameFormat(*source, own)) {
     throw ControlError("The picture box cannot show a picture of " +
                        SizeText(source->width, source->height, source->bits_per_pixel) +
-                       "; it holds " +
-                       SizeText(surfaces_.picture_view.width, surfaces_.picture_view.height,
-                                bits_per_pixel_) +
-                       ".");
+                       "; it holds " + SizeText(own.width, own.height, bits_per_pixel_) + ".");
   }
   if (picture.Handle == surfaces_.picture.get()) return;
-  CopyBits(*source, surfaces_.picture_view);
+  if (!gdi::CopyBitmapBits(picture.Handle, surfaces_.picture.get())) {
+    throw ControlError("The picture box cannot show the picture of handle " +
+                       std::to_string(picture.Handle) + ".");
+  }
   screen_matches_picture_ = false;
 }
 

@@ -13,7 +13,9 @@
 // when the picture is what shows, so a drawing that covers part of the box
 // shows over the picture.
 //
-// Costs: SetPicture is one copy of the bitmap; Refresh copies nothing.
+// Costs: SetPicture, and bringing the screen surface up to the picture, share
+// the device bitmap's bytes rather than copy them (the device interface
+// copies on the next write); Refresh copies nothing.
 #ifndef PLATFORM_SURFACE_PICTURE_BOX_H_
 #define PLATFORM_SURFACE_PICTURE_BOX_H_
 
@@ -57,7 +59,8 @@ class PictureBox final : public bitmap::PictureSurface {
 
   // What a paint shows now: the picture, or after a drawing on the window
   // context and until the next Refresh, the screen surface with that drawing.
-  // Valid until the next LoadPicture.
+  // Valid until the bitmap it shows is next written or replaced: until the
+  // next drawing through hDC, SetPicture or LoadPicture.
   gdi::DeviceBitmapView Shown() const;
   int32_t BitsPerPixel() const { return bits_per_pixel_; }
 
@@ -67,9 +70,10 @@ class PictureBox final : public bitmap::PictureSurface {
   float ScaleHeight() override;
   int16_t AutoRedraw() override;
   void SetAutoRedraw(int16_t value) override;
-  // Copies the named bitmap, which must be a live bitmap of the box's size
-  // and depth (ControlError otherwise), into the picture: one copy, after
-  // which the two are independent. Repaints nothing; Refresh shows it.
+  // Makes the named bitmap, which must be a live bitmap of the box's size and
+  // depth (ControlError otherwise), as it now stands, the picture. The bytes
+  // are shared, not copied; a later drawing into either leaves the other as
+  // it was. Repaints nothing; Refresh shows it.
   void SetPicture(const bitmap::PictureObject& picture) override;
   void Refresh() override;
 
@@ -82,11 +86,10 @@ class PictureBox final : public bitmap::PictureSurface {
     gdi::UniqueObject screen;
     gdi::UniqueObject image_dc;   // declared after the bitmaps: deleted first
     gdi::UniqueObject screen_dc;
-    gdi::DeviceBitmapView image_view;
-    gdi::DeviceBitmapView picture_view;
-    gdi::DeviceBitmapView screen_view;
   };
   Surfaces MakeSurfaces(int32_t width, int32_t height, int32_t bits_per_pixel);
+  // `to` holds `from`'s bytes, shared; both are the box's own bitmaps.
+  static void ShareBits(const gdi::UniqueObject& from, const gdi::UniqueObject& to);
   void OnScreenDrawn();
 
   int32_t bits_per_pixel_;

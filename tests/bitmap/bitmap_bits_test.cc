@@ -80,13 +80,15 @@ TEST(DrawBitmapBitsBrightnessTest, ReadsTheHandleAfreshForEveryTransferAndAssign
 // Marks every byte the change must leave alone, the fourth byte of a 32-bit
 // pixel and the padding byte of a 24-bit scan line, with its own value.
 void MarkUnusedBytes(surface::PictureBox& box) {
-  const gdi::DeviceBitmapView image = *gdi::AccessBitmap(box.Image().Handle);
+  DeviceImage image = ImageOf(box);
   const size_t pixel = static_cast<size_t>(image.bits_per_pixel / 8);
   const size_t used = pixel * static_cast<size_t>(image.width);
   for (size_t i = 0; i < image.bits.size(); ++i) {
     const size_t in_line = i % static_cast<size_t>(image.width_bytes);
     if (in_line >= used || in_line % pixel == 3) image.bits[i] = static_cast<uint8_t>(i * 7 + 1);
   }
+  const int32_t count = static_cast<int32_t>(image.bits.size());
+  ASSERT_EQ(gdi::SetBitmapBits(box.Image().Handle, count, image.bits), count);
 }
 
 // Bytes 0..2 of every pixel through the table; every other byte as it was.

@@ -1,11 +1,14 @@
 // Fuzzes the device interface with call sequences decoded from the input:
 // bitmaps of any depth and size 0..40, memory and window contexts, deletions,
-// and the five pixel calls with valid, stale, unknown and wrong-kind handles,
-// any sizes, starts, counts and spans. A model of every live bitmap's bytes,
-// kept from the documented formats, predicts each result and each byte of
-// each span; every span is a heap block of exactly its size, so a byte
-// touched outside it is an AddressSanitizer report. After every call the
-// live bitmaps must hold what the model holds.
+// CopyBitmapBits, and the five pixel calls with valid, stale, unknown and
+// wrong-kind handles, any sizes, starts, counts and spans. A model of every
+// live bitmap's bytes, kept from the documented formats, predicts each result
+// and each byte of each span; every span is a heap block of exactly its size,
+// so a byte touched outside it is an AddressSanitizer report. Sharing is not
+// in the model: CopyBitmapBits gives the target a copy of the source's bytes.
+// After every call the live bitmaps must hold what the model holds, and so
+// must the views of them taken before the call, for every bitmap the call
+// did not write, share into or delete.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -70,7 +74,9 @@ class Session {
 
   void Run() {
     for (int call = 0; call < kMaxCalls && input_.remaining_bytes() > 0; ++call) {
-      switch (input_.ConsumeIntegralInRange(0, 9)) {
+      const std::map<gdi::HBITMAP, gdi::DeviceBitmapView> views = Views();
+      touched_.clear();
+      switch (input_.ConsumeIntegralInRange(0, 10)) {
         case 0: CreateBitmap(); break;
         case 1: CreateContext(false); break;
         case 2: CreateContext(true); break;
@@ -80,9 +86,11 @@ class Session {
         case 6: SetBits(); break;
         case 7: GetDib(); break;
         case 8: StretchDib(); break;
+        case 9: CopyBits(); break;
         default: RoundTrip(); break;
       }
       CheckBitmaps();
+      CheckViews(views);
     }
   }
 
@@ -136,7 +144,10 @@ class Session {
     const gdi::HBITMAP h = gdi::CreateDeviceBitmap(width, height, depth);
     const bool valid = (depth == 16 || depth == 24 || depth == 32) && width >= 0 && height >= 0;
     Check((h != 0) == valid, "a bitmap is made exactly for a good size and depth");
-    if (h == 0) return;
+    if (h != 0) AddBitmap(h, width, height, depth);
+  }
+
+  void AddBitmap(gdi::HBITMAP h, int32_t width, int32_t height, int32_t depth) {
     Check(!FindBitmap(h) && !contexts_.contains(h) &&
               std::find(made_.begin(), made_.end(), h) == made_.end(),
           "a new handle is never one in use or stale");
@@ -164,6 +175,7 @@ class Session {
   void Delete() {
     const gdi::HGDIOBJ h = PickHandle();
     const bool live = bitmaps_.erase(h) + contexts_.erase(h) > 0;
+    touched_.insert(h);
     Check(gdi::DeleteObject(h) == live, "DeleteObject succeeds exactly for a live object");
   }
 
@@ -224,6 +236,7 @@ class Session {
     const std::vector<uint8_t> given = input_.ConsumeBytes<uint8_t>(span.size());
     std::copy(given.begin(), given.end(), span.begin());
     const std::vector<uint8_t> before = span;
+    touched_.insert(h);
     const int32_t result = gdi::SetBitmapBits(h, count, std::span<const uint8_t>(span));
     const int64_t moved = BitsMoved(bitmap, count, span.size());
     Check(result == moved, "SetBitmapBits copies the whole scan lines that fit");
@@ -351,6 +364,7 @@ class Session {
     std::copy(given.begin(), given.end(), span.begin());
     const std::vector<uint8_t> before = span;
 
+    if (context != contexts_.end()) touched_.insert(context->second.target);
     shown_calls = 0;
     const int32_t result = gdi::StretchDIBits(hdc, x_dest, y_dest, width, height, x_src, y_src,
                                               src_width, src_height, std::span<const uint8_t>(span),
@@ -406,6 +420,7 @@ class Session {
     const gdi::HBITMAP h = it->first;
     ModelBitmap& bitmap = it->second;
     if (bitmap.width == 0 || bitmap.height == 0) return;
+    touched_.insert(h);
     const gdi::UniqueObject dc(gdi::CreateMemoryDC(h));
     Check(dc.get() != 0, "a memory context on a live bitmap");
     gdi::BITMAPINFO info{};
@@ -423,6 +438,62 @@ class Session {
     }
     // CheckBitmaps then compares the bitmap with its model, unchanged but for
     // the unused bytes.
+  }
+
+  // A live bitmap of `like`'s size and depth other than `from`, made now
+  // when there is none or at random, so that copies between two bitmaps that
+  // can share bytes come often.
+  gdi::HBITMAP PickAlike(gdi::HBITMAP from, const ModelBitmap& like) {
+    std::vector<gdi::HBITMAP> alike;
+    for (const auto& [h, bitmap] : bitmaps_) {
+      if (h != from && bitmap.width == like.width && bitmap.height == like.height &&
+          bitmap.bits_per_pixel == like.bits_per_pixel) {
+        alike.push_back(h);
+      }
+    }
+    if (alike.empty() || input_.ConsumeIntegralInRange(0, 3) == 0) {
+      const gdi::HBITMAP h = gdi::CreateDeviceBitmap(like.width, like.height, like.bits_per_pixel);
+      Check(h != 0, "a bitmap of a live one's size and depth can be made");
+      AddBitmap(h, like.width, like.height, like.bits_per_pixel);
+      return h;
+    }
+    return alike[input_.ConsumeIntegralInRange<size_t>(0, alike.size() - 1)];
+  }
+
+  void CopyBits() {
+    const gdi::HBITMAP from = PickHandle();
+    gdi::HBITMAP to = PickHandle();
+    if (FindBitmap(from) != nullptr && input_.ConsumeIntegralInRange(0, 3) != 0) {
+      to = PickAlike(from, *FindBitmap(from));
+    }
+    const ModelBitmap* source = FindBitmap(from);
+    const ModelBitmap* target = FindBitmap(to);
+    const bool valid = source != nullptr && target != nullptr && source->width == target->width &&
+                       source->height == target->height &&
+                       source->bits_per_pixel == target->bits_per_pixel;
+    touched_.insert(to);
+    shown_calls = 0;
+    Check(gdi::CopyBitmapBits(from, to) == valid,
+          "CopyBitmapBits succeeds exactly between live bitmaps of one size and depth");
+    Check(shown_calls == 0, "CopyBitmapBits shows nothing");
+    if (valid) bitmaps_.at(to).bits = source->bits;
+  }
+
+  std::map<gdi::HBITMAP, gdi::DeviceBitmapView> Views() const {
+    std::map<gdi::HBITMAP, gdi::DeviceBitmapView> views;
+    for (const auto& [h, bitmap] : bitmaps_) views.emplace(h, *gdi::AccessBitmap(h));
+    return views;
+  }
+
+  // Views taken before a call read what the model holds, for every bitmap
+  // the call left alone.
+  void CheckViews(const std::map<gdi::HBITMAP, gdi::DeviceBitmapView>& views) const {
+    for (const auto& [h, view] : views) {
+      const ModelBitmap* bitmap = FindBitmap(h);
+      if (touched_.contains(h) || bitmap == nullptr) continue;
+      Check(std::equal(view.bits.begin(), view.bits.end(), bitmap->bits.begin(), bitmap->bits.end()),
+            "a view stays valid across calls that leave its bitmap alone");
+    }
   }
 
   void CheckBitmaps() const {
@@ -448,6 +519,8 @@ class Session {
   std::map<gdi::HBITMAP, ModelBitmap> bitmaps_;
   std::map<gdi::HDC, ModelContext> contexts_;
   std::vector<gdi::HGDIOBJ> made_;
+  // Bitmaps the current call may write, share into or delete.
+  std::set<gdi::HGDIOBJ> touched_;
 };
 
 }  // namespace

@@ -243,6 +243,43 @@ TEST_P(PictureBoxRules, SetPictureTakesAnyBitmapOfItsSizeAndDepth) {
   EXPECT_EQ(ImageBytes(box_), DeviceBytes(p1_, bpp_));
 }
 
+TEST_P(PictureBoxRules, ThePictureStaysAsSetWhateverLaterBefallsItsSource) {
+  gdi::UniqueObject other(gdi::CreateDeviceBitmap(kW, kH, bpp_));
+  gdi::UniqueObject dc(gdi::CreateMemoryDC(other.get()));
+  Draw(dc.get(), p2_);
+  box_.SetPicture({other.get()});
+  Draw(dc.get(), Dib(200));
+  Draw(dc.get(), Dib(1, 1, 1), 1, 1, 1, 1);
+  EXPECT_EQ(Bytes(box_.Shown()), DeviceBytes(p2_, bpp_));
+  dc.Reset();
+  other.Reset();
+  box_.Refresh();
+  EXPECT_EQ(painted_, DeviceBytes(p2_, bpp_));
+}
+
+// The flushes of a change: draw into the image, SetPicture(Image()),
+// Refresh, again and again, each drawing whole or in part.
+TEST_P(PictureBoxRules, EachFlushShowsTheImageAsItStoodAtSetPicture) {
+  gdi::UniqueObject expected(gdi::CreateDeviceBitmap(kW, kH, bpp_));
+  gdi::UniqueObject dc(gdi::CreateMemoryDC(expected.get()));
+  Draw(dc.get(), p1_);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<uint8_t> before = Bytes(box_.Shown());
+    const std::vector<uint8_t> dib = Dib(static_cast<uint8_t>(20 * i));
+    const int32_t x = i % 2 == 0 ? 0 : 2;
+    const int32_t width = kW - x;
+    const std::vector<uint8_t> part = Dib(static_cast<uint8_t>(20 * i), width, kH);
+    Draw(box_.hDC(), i % 2 == 0 ? dib : part, x, 0, width, kH);
+    Draw(dc.get(), i % 2 == 0 ? dib : part, x, 0, width, kH);
+    EXPECT_EQ(Bytes(box_.Shown()), before);
+    box_.SetPicture(box_.Image());
+    box_.Refresh();
+    EXPECT_EQ(painted_, Bytes(*gdi::AccessBitmap(expected.get())));
+    EXPECT_EQ(ImageBytes(box_), painted_);
+  }
+}
+
 TEST_P(PictureBoxRules, LoadPictureRefusesADibOneByteShortAndKeepsThePicture) {
   const std::vector<uint8_t> dib = Dib(50, 4, 2);
   EXPECT_THROW(box_.LoadPicture(4, 2, std::span(dib).first(dib.size() - 1)),
