@@ -1,6 +1,7 @@
 #include "platform/forms/picture_box_widget.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <span>
 
 #include "brightness/errors.h"
@@ -41,11 +42,18 @@ void PictureBoxWidget::paintEvent(QPaintEvent*) {
   // Each picture pixel becomes a block of device pixels at any scale.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   // Filled rectangles, not a pen, so the frame is whole pixels at any scale.
+  // Every pixel is painted once: the frame, the picture, and the back colour
+  // only where the picture does not reach.
   const QRect inner = rect().adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth);
-  painter.fillRect(rect(), palette().color(QPalette::Shadow));
-  painter.fillRect(inner, palette().color(backgroundRole()));
-  painter.setClipRect(inner);
-  painter.drawImage(inner.topLeft(), ShownImage());
+  const QImage shown = ShownImage();
+  const QRect picture = QRect(inner.topLeft(), shown.size()) & inner;
+  for (const QRect& side : QRegion(rect()) - QRegion(inner)) {
+    painter.fillRect(side, palette().color(QPalette::Shadow));
+  }
+  for (const QRect& uncovered : QRegion(inner) - QRegion(picture)) {
+    painter.fillRect(uncovered, palette().color(backgroundRole()));
+  }
+  painter.drawImage(picture.topLeft(), shown, QRect(QPoint(0, 0), picture.size()));
 }
 
 }  // namespace forms
