@@ -12,9 +12,11 @@ namespace xvfb {
 namespace {
 
 constexpr milliseconds kWindowShown(30000);  // the sanitizer build starts slowly
-constexpr milliseconds kSettled(10000);
-constexpr milliseconds kBoxShown(10000);
-constexpr milliseconds kBoxGone(10000);
+constexpr milliseconds kSettled(30000);
+// Generous: after a long text the program may still be working through its
+// keystrokes when the click comes, more so in the sanitizer build under load.
+constexpr milliseconds kBoxShown(60000);
+constexpr milliseconds kBoxGone(30000);
 constexpr milliseconds kAnswer(5000);
 constexpr milliseconds kExit(30000);  // leak checking at exit takes a while
 

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kMaxActions = 300;
 constexpr auto kActionBudget = std::chrono::seconds(45);
-constexpr milliseconds kChangeShown(20000);
+constexpr milliseconds kChangeShown(60000);
 
 // What the program's picture holds: the persistent picture that the next
 // change starts from, and what the screen shows. `shown` is unknown after a

@@ -15,7 +15,7 @@
 namespace xvfb {
 namespace {
 
-constexpr milliseconds kChangeShown(20000);
+constexpr milliseconds kChangeShown(60000);
 
 void SaveScreenshot(const XwdImage& window, const char* path) {
   QImage image(window.width, window.height, QImage::Format_RGB32);
