@@ -4,32 +4,10 @@
 // grey image) at its own size, and nothing else.
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
-#include <QWidget>
 #include <cstdlib>
 #include <iostream>
-#include <utility>
 
-namespace {
-
-class PictureWidget final : public QWidget {
- public:
-  explicit PictureWidget(QImage image) : image_(std::move(image)) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setFixedSize(image_.size());
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.drawImage(0, 0, image_);
-  }
-
- private:
-  QImage image_;
-};
-
-}  // namespace
+#include "bench/bare_picture_widget.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -40,7 +18,7 @@ int main(int argc, char* argv[]) {
     return EXIT_FAILURE;
   }
   // Painted as it is, without conversion at each paint.
-  PictureWidget window(image.convertToFormat(QImage::Format_RGB32));
+  BarePictureWidget window(image.convertToFormat(QImage::Format_RGB32));
   window.setWindowTitle(QStringLiteral("bare-window"));
   window.show();
   return QApplication::exec();

@@ -20,7 +20,6 @@
 #include <QEvent>
 #include <QImage>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
@@ -31,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_picture_widget.h"
 #include "platform/forms/picture_box_widget.h"
 #include "tests/xvfb/x_display.h"
 #include "window/frm_brightness.h"
@@ -73,31 +73,19 @@ class PaintCounter final : public QObject {
   int count_ = 0;
 };
 
-// The least a window showing the picture paints: one RGB32 image, which Qt
-// draws onto an RGB32 backing store without conversion.
-class BareWidget final : public QWidget {
- public:
-  BareWidget() : image_(kPictureWidth, kPictureHeight, QImage::Format_RGB32) {
-    for (int y = 0; y < image_.height(); ++y) {
-      auto* line = reinterpret_cast<uint32_t*>(image_.scanLine(y));
-      for (int x = 0; x < image_.width(); ++x) {
-        line[x] = 0xFF000000u | static_cast<uint32_t>((x * 255 / kPictureWidth) << 16) |
-                  static_cast<uint32_t>((y * 255 / kPictureHeight) << 8) | 0x80u;
-      }
+// The bare widget's picture: an RGB32 image, which Qt draws onto an RGB32
+// backing store without conversion.
+QImage BarePicture() {
+  QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      line[x] = 0xFF000000u | static_cast<uint32_t>((x * 255 / kPictureWidth) << 16) |
+                static_cast<uint32_t>((y * 255 / kPictureHeight) << 8) | 0x80u;
     }
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setFixedSize(image_.size());
   }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.drawImage(0, 0, image_);
-  }
-
- private:
-  QImage image_;
-};
+  return image;
+}
 
 double SeventeenRepaintsSeconds(QWidget& widget) {
   Settle();
@@ -110,7 +98,7 @@ void SetCounters(benchmark::State& state, const std::vector<double>& seconds) {
   state.counters["median_ms"] = Median(seconds) * 1e3;
 }
 
-void BareRepaints(benchmark::State& state, BareWidget& bare) {
+void BareRepaints(benchmark::State& state, BarePictureWidget& bare) {
   std::vector<double> seconds;
   for (auto _ : state) {
     const double elapsed = SeventeenRepaintsSeconds(bare);
@@ -122,7 +110,8 @@ void BareRepaints(benchmark::State& state, BareWidget& bare) {
 
 // The picture box's own paint path: 17 repaints of the window's picture box
 // with nothing changed, each run followed by 17 bare repaints as below.
-void PictureBoxRepaints(benchmark::State& state, window::frmBrightness& form, BareWidget& bare) {
+void PictureBoxRepaints(benchmark::State& state, window::frmBrightness& form,
+                        BarePictureWidget& bare) {
   auto& box = form.ControlAs<forms::PictureBoxWidget>("Picture1");
   std::vector<double> seconds;
   std::vector<double> bare_seconds;
@@ -140,8 +129,8 @@ void PictureBoxRepaints(benchmark::State& state, window::frmBrightness& form, Ba
 
 // Each click is followed, outside its timing, by 17 bare repaints, so that
 // the ratio compares times taken under the same load on the machine.
-void ClickToLastRepaint(benchmark::State& state, window::frmBrightness& form, BareWidget& bare,
-                        const std::string& reported) {
+void ClickToLastRepaint(benchmark::State& state, window::frmBrightness& form,
+                        BarePictureWidget& bare, const std::string& reported) {
   auto& button = form.ControlAs<QAbstractButton>(kButtons[state.range(0)]);
   PaintCounter counter(form.ControlAs<forms::PictureBoxWidget>("Picture1"));
   std::vector<double> seconds;
@@ -190,7 +179,7 @@ int main(int argc, char** argv) {
       [&reported](QWidget&, const QString& message) { reported = message.toStdString(); });
   form.ControlAs<QLineEdit>("TxtBrightness").setText("100");
   form.Show();
-  BareWidget bare;
+  BarePictureWidget bare(BarePicture());
   bare.move(0, 0);  // clear of the centred form on the 1280 x 1024 screen
   bare.show();
   if (!QTest::qWaitForWindowExposed(&form) || !QTest::qWaitForWindowExposed(&bare)) {
