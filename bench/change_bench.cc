@@ -84,9 +84,8 @@ void MeasureChange(benchmark::State& state, Change change) {
     change(*box);
     benchmark::ClobberMemory();
   }
-  const double per_change =
-      std::chrono::duration<double>(Clock::now() - start).count() /
-      static_cast<double>(state.iterations());
+  const double per_change = std::chrono::duration<double>(Clock::now() - start).count() /
+                            static_cast<double>(state.iterations());
   state.counters["x_floor"] = per_change / floor;
 }
 

@@ -46,8 +46,8 @@ struct Fixture {
       seed = seed * 1664525u + 1013904223u;
       byte = static_cast<uint8_t>(seed >> 24);
     }
-    gdi::StretchDIBits(dc.get(), 0, 0, args.width, args.height, 0, 0, args.width, args.height,
-                       dib, info, gdi::DIB_RGB_COLORS, gdi::SRCCOPY);
+    gdi::StretchDIBits(dc.get(), 0, 0, args.width, args.height, 0, 0, args.width, args.height, dib,
+                       info, gdi::DIB_RGB_COLORS, gdi::SRCCOPY);
   }
   gdi::UniqueObject bitmap;
   gdi::UniqueObject dc;
@@ -64,8 +64,9 @@ void Copy(const std::vector<uint8_t>& from, std::vector<uint8_t>& to) {
 // Seconds per memcpy of a device bitmap of `args`, the best of several timed
 // runs, for the x_copy counters.
 double CopySeconds(const Args& args) {
-  const size_t bytes = static_cast<size_t>(*gdi::DeviceScanLineBytes(args.width, args.bits_per_pixel)) *
-                       static_cast<size_t>(args.height);
+  const size_t bytes =
+      static_cast<size_t>(*gdi::DeviceScanLineBytes(args.width, args.bits_per_pixel)) *
+      static_cast<size_t>(args.height);
   const std::vector<uint8_t> from(bytes, 0x5A);
   std::vector<uint8_t> to(bytes);
   constexpr int kRuns = 200;

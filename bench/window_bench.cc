@@ -197,10 +197,9 @@ int main(int argc, char** argv) {
       [&form, &bare](benchmark::State& state) { PictureBoxRepaints(state, form, bare); })
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_ClickToLastRepaint",
-                               [&](benchmark::State& state) {
-                                 ClickToLastRepaint(state, form, bare, reported);
-                               })
+  benchmark::RegisterBenchmark(
+      "BM_ClickToLastRepaint",
+      [&](benchmark::State& state) { ClickToLastRepaint(state, form, bare, reported); })
       ->Arg(0)
       ->Arg(1)
       ->UseManualTime()

@@ -72,8 +72,7 @@ void DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness) {
       [&dst_picture] { return dst_picture.AutoRedraw() == kTrue; },
       [&] {
         if (!rows_are_lines) {
-          internal::CopyRows(bitmap_bytes.Bytes(), row_bytes, scan_lines, line_bytes,
-                             row_bytes);
+          internal::CopyRows(bitmap_bytes.Bytes(), row_bytes, scan_lines, line_bytes, row_bytes);
         }
         FlushBitmapBytes(dst_picture, count, transferred);
       });
@@ -82,9 +81,9 @@ void DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness) {
 void FlushBitmapBytes(PictureSurface& dst_picture, int32_t count,
                       std::span<const uint8_t> bitmap_bytes) {
   if (count < 0 || static_cast<size_t>(count) > bitmap_bytes.size()) {
-    throw brightness::Error("The picture's bits cannot be written back: " +
-                            std::to_string(count) + " bytes are to be written from " +
-                            std::to_string(bitmap_bytes.size()) + ".");
+    throw brightness::Error("The picture's bits cannot be written back: " + std::to_string(count) +
+                            " bytes are to be written from " + std::to_string(bitmap_bytes.size()) +
+                            ".");
   }
   gdi::SetBitmapBits(dst_picture.Image().Handle, count, bitmap_bytes);
   dst_picture.SetPicture(dst_picture.Image());

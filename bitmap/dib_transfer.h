@@ -26,8 +26,8 @@ void SetImageData(PictureSurface& dst_picture_box, const brightness::PixelArray&
 
 // The whole change; pixel_data is the caller's array, left holding the
 // changed pixels. The sweep's bounds are the destination's scale size, read
-// once after the array is filled and clipped to the array. Throws brightness::OverflowError for a factor or a scale
-// size that does not fit; what was drawn before an error stays drawn.
+// once after the array is filled and clipped to the array. Throws brightness::OverflowError for a
+// factor or a scale size that does not fit; what was drawn before an error stays drawn.
 void DrawDIBSectionBrightness(PictureSurface& dst_picture, PictureSurface& src_picture,
                               float brightness, brightness::PixelArray& pixel_data);
 

@@ -79,8 +79,8 @@ double ReadLeadingNumber(std::string_view text) {
 
 std::string FactorAsPercentage(float brightness) {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer,
-                                    static_cast<double>(brightness) * 100.0);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(brightness) * 100.0);
   return std::string(buffer, result.ptr);
 }
 

@@ -16,8 +16,8 @@ void PixelArray::Allocate(int32_t bytes_per_pixel, int32_t width, int32_t height
   // Every offset must also fit the signed 32-bit counts of the device calls.
   const int64_t size = int64_t{bytes_per_pixel} * width * height;
   if (size > std::numeric_limits<int32_t>::max()) {
-    throw OverflowError("A picture of " + std::to_string(width) + " x " +
-                        std::to_string(height) + " pixels is too large to be held.");
+    throw OverflowError("A picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                        " pixels is too large to be held.");
   }
   bytes_.assign(static_cast<size_t>(size), 0);
   bytes_per_pixel_ = bytes_per_pixel;

@@ -17,8 +17,8 @@ namespace {
 // bytes of those columns are one contiguous run, so the block goes through the
 // table row by row at the speed of a vector loop; when the columns span whole
 // rows, the block is a single run.
-void MapColumns(PixelArray& pixels, const internal::ByteTable& table, int32_t first,
-                int32_t last, int32_t last_row) {
+void MapColumns(PixelArray& pixels, const internal::ByteTable& table, int32_t first, int32_t last,
+                int32_t last_row) {
   if (last_row < 0) return;
   const auto bytes_per_pixel = static_cast<size_t>(pixels.BytesPerPixel());
   const auto rows = static_cast<size_t>(last_row) + 1;

@@ -15,13 +15,24 @@ enum class SunPart { kClear, kRay, kRim, kDisc };
 
 // The sixteen colours of the standard VGA palette, in their usual order.
 constexpr std::array<PaletteColour, 16> kVgaPalette = {{
-    {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0},
-    {0, 0, 128}, {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0}, {0, 255, 0}, {255, 255, 0},
-    {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},
+    {128, 0, 0},
+    {0, 128, 0},
+    {128, 128, 0},
+    {0, 0, 128},
+    {128, 0, 128},
+    {0, 128, 128},
+    {192, 192, 192},
+    {128, 128, 128},
+    {255, 0, 0},
+    {0, 255, 0},
+    {255, 255, 0},
+    {0, 0, 255},
+    {255, 0, 255},
+    {0, 255, 255},
+    {255, 255, 255},
 }};
-constexpr std::array<PaletteColour, 2> kMonoPalette = {{{0, 0, 0},
-                                                        {255, 255, 255}}};
+constexpr std::array<PaletteColour, 2> kMonoPalette = {{{0, 0, 0}, {255, 255, 255}}};
 
 // Palette index of each part, by SunPart value.
 constexpr std::array<std::uint8_t, 4> kMonoIndex = {0, 0, 0, 1};
@@ -47,13 +58,10 @@ SunPart PartAt(int x, int y, int size) {
   const double step = std::numbers::pi / 4.0;
   const double off_axis = angle - step * std::round(angle / step);
   const double half_width = std::max(0.75, 1.1 * scale);
-  return std::abs(distance * std::sin(off_axis)) <= half_width
-             ? SunPart::kRay
-             : SunPart::kClear;
+  return std::abs(distance * std::sin(off_axis)) <= half_width ? SunPart::kRay : SunPart::kClear;
 }
 
-IconImage DrawSun(int size, int bits_per_pixel,
-                  std::span<const PaletteColour> palette,
+IconImage DrawSun(int size, int bits_per_pixel, std::span<const PaletteColour> palette,
                   const std::array<std::uint8_t, 4>& index_of_part) {
   IconImage image;
   image.width = size;
@@ -75,14 +83,12 @@ struct ExpectedImage {
   int colours;
   int bits_per_pixel;
 };
-constexpr std::array<ExpectedImage, 3> kExpectedImages = {{
-    {32, 2, 1}, {32, 16, 4}, {16, 16, 4}}};
+constexpr std::array<ExpectedImage, 3> kExpectedImages = {{{32, 2, 1}, {32, 16, 4}, {16, 16, 4}}};
 
 }  // namespace
 
 std::vector<IconImage> DrawBrightnessIcon() {
-  return {DrawSun(32, 1, kMonoPalette, kMonoIndex),
-          DrawSun(32, 4, kVgaPalette, kVgaIndex),
+  return {DrawSun(32, 1, kMonoPalette, kMonoIndex), DrawSun(32, 4, kVgaPalette, kVgaIndex),
           DrawSun(16, 4, kVgaPalette, kVgaIndex)};
 }
 
@@ -100,18 +106,16 @@ void CheckBrightnessIconFacts(std::span<const std::uint8_t> file) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const IcoEntry& entry = entries[i];
     const ExpectedImage& expected = kExpectedImages[i];
-    const bool holds =
-        entry.width == expected.size && entry.height == expected.size &&
-        entry.colour_count == expected.colours && entry.planes == 1 &&
-        entry.bit_count == expected.bits_per_pixel &&
-        entry.header_width == expected.size &&
-        entry.header_height == 2 * expected.size &&
-        entry.header_bit_count == expected.bits_per_pixel;
+    const bool holds = entry.width == expected.size && entry.height == expected.size &&
+                       entry.colour_count == expected.colours && entry.planes == 1 &&
+                       entry.bit_count == expected.bits_per_pixel &&
+                       entry.header_width == expected.size &&
+                       entry.header_height == 2 * expected.size &&
+                       entry.header_bit_count == expected.bits_per_pixel;
     if (!holds) {
-      throw FormatError("icon image " + std::to_string(i + 1) +
-                        " must be " + std::to_string(expected.size) + " x " +
-                        std::to_string(expected.size) + " in " +
-                        std::to_string(expected.colours) + " colours");
+      throw FormatError("icon image " + std::to_string(i + 1) + " must be " +
+                        std::to_string(expected.size) + " x " + std::to_string(expected.size) +
+                        " in " + std::to_string(expected.colours) + " colours");
     }
   }
 }

@@ -36,8 +36,7 @@ std::uint32_t RowBytes(int width, int bits_per_pixel) {
 }
 
 std::uint32_t ColourBitmapBytes(const IconImage& image) {
-  return RowBytes(image.width, image.bits_per_pixel) *
-         static_cast<std::uint32_t>(image.height);
+  return RowBytes(image.width, image.bits_per_pixel) * static_cast<std::uint32_t>(image.height);
 }
 
 std::uint32_t MaskBytes(const IconImage& image) {
@@ -50,10 +49,10 @@ std::uint32_t ResourceBytes(const IconImage& image) {
 }
 
 void CheckImage(const IconImage& image) {
-  const bool depth_ok = image.bits_per_pixel == 1 ||
-                        image.bits_per_pixel == 4 || image.bits_per_pixel == 8;
-  const bool size_ok = image.width >= 1 && image.width <= 256 &&
-                       image.height >= 1 && image.height <= 256;
+  const bool depth_ok =
+      image.bits_per_pixel == 1 || image.bits_per_pixel == 4 || image.bits_per_pixel == 8;
+  const bool size_ok =
+      image.width >= 1 && image.width <= 256 && image.height >= 1 && image.height <= 256;
   if (!depth_ok || !size_ok) {
     throw FormatError("an icon image has an unsupported size or depth");
   }
@@ -70,13 +69,12 @@ void CheckImage(const IconImage& image) {
   }
 }
 
-void WriteEntry(const IconImage& image, std::uint32_t offset,
-                LittleEndianWriter& out) {
+void WriteEntry(const IconImage& image, std::uint32_t offset, LittleEndianWriter& out) {
   // 256 is stored as 0, as is a colour count of 256.
   out.U8(static_cast<std::uint8_t>(image.width));
   out.U8(static_cast<std::uint8_t>(image.height));
   out.U8(static_cast<std::uint8_t>(image.palette.size()));
-  out.U8(0);  // reserved
+  out.U8(0);   // reserved
   out.U16(1);  // planes
   out.U16(static_cast<std::uint16_t>(image.bits_per_pixel));
   out.U32(ResourceBytes(image));
@@ -87,7 +85,7 @@ void WriteInfoHeader(const IconImage& image, LittleEndianWriter& out) {
   out.U32(kInfoHeaderBytes);
   out.U32(static_cast<std::uint32_t>(image.width));
   out.U32(static_cast<std::uint32_t>(2 * image.height));  // colour + mask
-  out.U16(1);  // planes
+  out.U16(1);                                             // planes
   out.U16(static_cast<std::uint16_t>(image.bits_per_pixel));
   out.U32(0);  // BI_RGB
   out.U32(ColourBitmapBytes(image) + MaskBytes(image));
@@ -135,19 +133,19 @@ void WriteImage(const IconImage& image, LittleEndianWriter& out) {
            static_cast<std::size_t>(x);
   };
   for (int y = image.height - 1; y >= 0; --y) {
-    WriteRow(image.width, image.bits_per_pixel,
-             [&](int x) -> unsigned { return image.indices[pixel(x, y)]; }, out);
+    WriteRow(
+        image.width, image.bits_per_pixel,
+        [&](int x) -> unsigned { return image.indices[pixel(x, y)]; }, out);
   }
   for (int y = image.height - 1; y >= 0; --y) {
-    WriteRow(image.width, 1,
-             [&](int x) -> unsigned { return image.transparent[pixel(x, y)] ? 1 : 0; },
-             out);
+    WriteRow(
+        image.width, 1, [&](int x) -> unsigned { return image.transparent[pixel(x, y)] ? 1 : 0; },
+        out);
   }
 }
 
 std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) |
-         static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
          static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
          static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
@@ -157,17 +155,15 @@ int ReadU16(std::span<const std::uint8_t> bytes, std::size_t at) {
 }
 
 // The `count` bytes at `at`, or FormatError when they are not all in `file`.
-std::span<const std::uint8_t> Bytes(std::span<const std::uint8_t> file,
-                                    std::size_t at, std::size_t count) {
+std::span<const std::uint8_t> Bytes(std::span<const std::uint8_t> file, std::size_t at,
+                                    std::size_t count) {
   if (at > file.size() || count > file.size() - at) {
-    throw FormatError("the icon data breaks off at byte " +
-                      std::to_string(file.size()));
+    throw FormatError("the icon data breaks off at byte " + std::to_string(file.size()));
   }
   return file.subspan(at, count);
 }
 
-IcoEntry ReadEntry(std::span<const std::uint8_t> file,
-                   std::span<const std::uint8_t> entry_bytes) {
+IcoEntry ReadEntry(std::span<const std::uint8_t> file, std::span<const std::uint8_t> entry_bytes) {
   IcoEntry entry;
   entry.width = entry_bytes[0];
   entry.height = entry_bytes[1];
@@ -195,8 +191,7 @@ std::vector<std::uint8_t> EncodeIco(std::span<const IconImage> images) {
   out.U16(0);  // reserved
   out.U16(kIconType);
   out.U16(static_cast<std::uint16_t>(images.size()));
-  auto offset = static_cast<std::uint32_t>(kDirectoryBytes +
-                                           kEntryBytes * images.size());
+  auto offset = static_cast<std::uint32_t>(kDirectoryBytes + kEntryBytes * images.size());
   for (const IconImage& image : images) {
     WriteEntry(image, offset, out);
     offset += ResourceBytes(image);
@@ -211,12 +206,10 @@ std::vector<IcoEntry> ReadIcoDirectory(std::span<const std::uint8_t> file) {
     throw FormatError("the data is not an icon file");
   }
   const auto count = static_cast<std::size_t>(ReadU16(directory, 4));
-  const auto entry_table =
-      Bytes(file, kDirectoryBytes, kEntryBytes * count);
+  const auto entry_table = Bytes(file, kDirectoryBytes, kEntryBytes * count);
   std::vector<IcoEntry> entries;
   for (std::size_t i = 0; i < count; ++i) {
-    entries.push_back(
-        ReadEntry(file, entry_table.subspan(i * kEntryBytes, kEntryBytes)));
+    entries.push_back(ReadEntry(file, entry_table.subspan(i * kEntryBytes, kEntryBytes)));
   }
   return entries;
 }

@@ -19,8 +19,7 @@ class ByteReader {
 
   std::span<const std::uint8_t> Take(std::size_t count) {
     if (count > remaining()) {
-      throw FormatError("the JPEG data breaks off at byte " +
-                        std::to_string(bytes_.size()));
+      throw FormatError("the JPEG data breaks off at byte " + std::to_string(bytes_.size()));
     }
     const auto taken = bytes_.subspan(position_, count);
     position_ += count;
@@ -41,14 +40,11 @@ class ByteReader {
 bool IsRestart(std::uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; }
 
 // Markers that carry no length: TEM and the restart markers.
-bool IsStandalone(std::uint8_t marker) {
-  return marker == 0x01 || IsRestart(marker);
-}
+bool IsStandalone(std::uint8_t marker) { return marker == 0x01 || IsRestart(marker); }
 
 // SOF0..SOF15 without DHT (C4), JPG (C8) and DAC (CC).
 bool IsStartOfFrame(std::uint8_t marker) {
-  return marker >= 0xC0 && marker <= 0xCF && marker != kDht &&
-         marker != 0xC8 && marker != 0xCC;
+  return marker >= 0xC0 && marker <= 0xCF && marker != kDht && marker != 0xC8 && marker != 0xCC;
 }
 
 void RequireFilled(const ByteReader& segment, const char* what) {
@@ -59,8 +55,7 @@ void RequireFilled(const ByteReader& segment, const char* what) {
 }
 
 void ReadApp0(std::span<const std::uint8_t> payload, JpegLayout& layout) {
-  static constexpr std::array<std::uint8_t, 5> kJfifName = {'J', 'F', 'I', 'F',
-                                                            0};
+  static constexpr std::array<std::uint8_t, 5> kJfifName = {'J', 'F', 'I', 'F', 0};
   if (layout.jfif || payload.size() < kJfifName.size() ||
       !std::equal(kJfifName.begin(), kJfifName.end(), payload.begin())) {
     return;  // another APP0 extension, not the JFIF header
@@ -110,8 +105,7 @@ void ReadDht(std::span<const std::uint8_t> payload, JpegLayout& layout) {
   }
 }
 
-void ReadFrame(std::uint8_t marker, std::span<const std::uint8_t> payload,
-               JpegLayout& layout) {
+void ReadFrame(std::uint8_t marker, std::span<const std::uint8_t> payload, JpegLayout& layout) {
   if (layout.frame) throw FormatError("the JPEG data holds a second frame");
   ByteReader segment(payload);
   Frame frame;
@@ -140,8 +134,7 @@ void ReadScanHeader(std::span<const std::uint8_t> payload) {
 
 // Entropy-coded data ends at the first 0xFF that is neither a stuffed zero
 // nor a restart marker; leaves the reader on that 0xFF.
-void SkipEntropyCodedData(std::span<const std::uint8_t> file,
-                          ByteReader& reader) {
+void SkipEntropyCodedData(std::span<const std::uint8_t> file, ByteReader& reader) {
   for (std::size_t i = reader.position(); i + 1 < file.size(); ++i) {
     if (file[i] == 0xFF && file[i + 1] != 0x00 && !IsRestart(file[i + 1])) {
       reader.SkipTo(i);
@@ -151,8 +144,7 @@ void SkipEntropyCodedData(std::span<const std::uint8_t> file,
   throw FormatError("the JPEG data breaks off inside its scan");
 }
 
-void ReadSegment(std::uint8_t marker, std::span<const std::uint8_t> payload,
-                 JpegLayout& layout) {
+void ReadSegment(std::uint8_t marker, std::span<const std::uint8_t> payload, JpegLayout& layout) {
   if (marker == kApp0) {
     ReadApp0(payload, layout);
   } else if (marker == kDqt) {
@@ -185,8 +177,7 @@ JpegLayout ReadJpegLayout(std::span<const std::uint8_t> file) {
     std::uint8_t marker = reader.U8();
     while (marker == 0xFF) marker = reader.U8();  // fill bytes
     if (marker == 0x00 || marker == kSoi) {
-      throw FormatError("an invalid JPEG marker at byte " +
-                        std::to_string(reader.position() - 1));
+      throw FormatError("an invalid JPEG marker at byte " + std::to_string(reader.position() - 1));
     }
     layout.markers.push_back(marker);
     if (marker == kEoi) break;

@@ -31,9 +31,7 @@ constexpr QRect kSkinArea(0, kLowerTop, 140, 164);
 constexpr QRect kZonePlateArea(140, kLowerTop, 164, 164);
 constexpr QRect kDetailArea(304, kLowerTop, 96, 164);
 
-int Clamp8(double level) {
-  return std::clamp(static_cast<int>(std::lround(level)), 0, 255);
-}
+int Clamp8(double level) { return std::clamp(static_cast<int>(std::lround(level)), 0, 255); }
 
 QRgb Grey(int level) { return qRgb(level, level, level); }
 
@@ -53,8 +51,8 @@ void DrawGreyWedge(QPainter& painter) {
   constexpr int kSteps = 16;
   const int step_width = kGreyWedge.width() / kSteps;
   for (int i = 0; i < kSteps; ++i) {
-    painter.fillRect(kGreyWedge.left() + i * step_width, kGreyWedge.top(),
-                     step_width, kGreyWedge.height(), QColor(Grey(i * 17)));
+    painter.fillRect(kGreyWedge.left() + i * step_width, kGreyWedge.top(), step_width,
+                     kGreyWedge.height(), QColor(Grey(i * 17)));
   }
 }
 
@@ -95,11 +93,10 @@ void DrawSkinTones(QImage& image, QPainter& painter) {
                           Clamp8(kBase[2] * shade + 70.0 * highlight)));
     }
   }
-  constexpr QRgb kSwatches[4] = {qRgb(241, 194, 167), qRgb(224, 172, 138),
-                                 qRgb(190, 130, 96), qRgb(128, 80, 54)};
+  constexpr QRgb kSwatches[4] = {qRgb(241, 194, 167), qRgb(224, 172, 138), qRgb(190, 130, 96),
+                                 qRgb(128, 80, 54)};
   for (int i = 0; i < 4; ++i) {
-    painter.fillRect(kSkinArea.left() + i * 35, 266, 35, 34,
-                     QColor(kSwatches[i]));
+    painter.fillRect(kSkinArea.left() + i * 35, 266, 35, 34, QColor(kSwatches[i]));
   }
 }
 
@@ -157,8 +154,7 @@ std::vector<std::uint8_t> EncodeWithQt(const QImage& picture, int quality) {
   QImageWriter writer(&buffer, "jpeg");
   writer.setQuality(quality);
   if (!writer.write(picture)) {
-    throw FormatError("Qt's JPEG writer failed: " +
-                      writer.errorString().toStdString());
+    throw FormatError("Qt's JPEG writer failed: " + writer.errorString().toStdString());
   }
   const QByteArray& data = buffer.data();
   return {data.begin(), data.end()};
@@ -234,8 +230,7 @@ std::vector<std::uint8_t> EncodeSamplePicture(const QImage& picture) {
   for (int quality = 100; quality >= 1; --quality) {
     const std::vector<std::uint8_t> jpeg = EncodeWithQt(picture, quality);
     if (jpeg.size() + kSmallestComment > kSamplePictureBytes) continue;
-    std::vector<std::uint8_t> file =
-        InsertComment(jpeg, kSamplePictureBytes - jpeg.size());
+    std::vector<std::uint8_t> file = InsertComment(jpeg, kSamplePictureBytes - jpeg.size());
     CheckSamplePictureFacts(file);
     return file;
   }
@@ -251,18 +246,14 @@ void CheckSamplePictureFacts(std::span<const std::uint8_t> file) {
   Require(jfif.density_units == 1 && jfif.x_density == kSamplePictureDpi &&
               jfif.y_density == kSamplePictureDpi,
           "a density of 150 x 150 dots per inch");
-  Require(jfif.thumbnail_width == 0 && jfif.thumbnail_height == 0,
-          "no thumbnail");
-  Require(layout.frame.has_value() && layout.frame->marker == kSof0 &&
-              layout.frame->precision == 8,
+  Require(jfif.thumbnail_width == 0 && jfif.thumbnail_height == 0, "no thumbnail");
+  Require(layout.frame.has_value() && layout.frame->marker == kSof0 && layout.frame->precision == 8,
           "one baseline frame of 8-bit samples");
   const Frame& frame = *layout.frame;
-  Require(frame.width == kSamplePictureWidth &&
-              frame.height == kSamplePictureHeight,
+  Require(frame.width == kSamplePictureWidth && frame.height == kSamplePictureHeight,
           "400 x 300 pixels");
   Require(frame.components.size() == 3 && frame.components[0].sampling == 0x22 &&
-              frame.components[1].sampling == 0x11 &&
-              frame.components[2].sampling == 0x11,
+              frame.components[1].sampling == 0x11 && frame.components[2].sampling == 0x11,
           "three components sampled 2x2, 1x1, 1x1");
   Require(layout.quant_tables == 2, "two quantisation tables");
   Require(layout.dc_huffman_tables == 2 && layout.ac_huffman_tables == 2,
@@ -271,9 +262,8 @@ void CheckSamplePictureFacts(std::span<const std::uint8_t> file) {
   Require(std::count(layout.markers.begin(), layout.markers.end(), kApp0) == 1 &&
               std::all_of(layout.markers.begin(), layout.markers.end(),
                           [](std::uint8_t marker) {
-                            return marker == kSoi || marker == kApp0 ||
-                                   marker == kCom || marker == kDqt ||
-                                   marker == kSof0 || marker == kDht ||
+                            return marker == kSoi || marker == kApp0 || marker == kCom ||
+                                   marker == kDqt || marker == kSof0 || marker == kDht ||
                                    marker == kSos || marker == kEoi;
                           }),
           "no segments beyond JFIF, comment, tables, frame and scan");

@@ -13,6 +13,9 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
 
 jobs=$(nproc)
+echo "== Format"
+bash tools/check_format.sh
+
 echo "== Normal build"
 bash tools/build.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"

@@ -74,15 +74,18 @@ QString ErrorMessage(const std::exception_ptr& error) {
   } catch (const brightness::Error& e) {
     return QString::fromUtf8(e.what());
   } catch (const std::bad_alloc&) {
-    return QStringLiteral("There was not enough memory to finish the operation. "
-                          "Nothing more was changed.");
+    return QStringLiteral(
+        "There was not enough memory to finish the operation. "
+        "Nothing more was changed.");
   } catch (const std::exception& e) {
-    return QStringLiteral("The operation stopped because of an unexpected internal error (%1). "
-                          "Nothing more was changed.")
+    return QStringLiteral(
+               "The operation stopped because of an unexpected internal error (%1). "
+               "Nothing more was changed.")
         .arg(QString::fromUtf8(e.what()));
   } catch (...) {
-    return QStringLiteral("The operation stopped because of an unknown internal error. "
-                          "Nothing more was changed.");
+    return QStringLiteral(
+        "The operation stopped because of an unknown internal error. "
+        "Nothing more was changed.");
   }
 }
 
@@ -117,8 +120,8 @@ int16_t Value(const QCheckBox& check_box) {
 void SetValue(QCheckBox& check_box, int16_t value) {
   constexpr std::array kStates = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
   if (value < 0 || value > 2) {
-    throw brightness::Error("A check box's value must be 0, 1 or 2, not " +
-                            std::to_string(value) + ".");
+    throw brightness::Error("A check box's value must be 0, 1 or 2, not " + std::to_string(value) +
+                            ".");
   }
   check_box.setCheckState(kStates[static_cast<size_t>(value)]);
 }
@@ -135,8 +138,7 @@ Form::Form(const FormDescription& description, ErrorReporter reporter)
   setPalette(own);
   setAutoFillBackground(true);
   // Controls are placed at fixed positions, so the window keeps its size.
-  setFixedSize(TwipsToPixels(description_.client_width),
-               TwipsToPixels(description_.client_height));
+  setFixedSize(TwipsToPixels(description_.client_width), TwipsToPixels(description_.client_height));
   move(TwipsToPixels(description_.left), TwipsToPixels(description_.top));
   for (const ControlDescription& control : description_.controls) {
     controls_.emplace_back(control.name, CreateControl(control));
@@ -173,8 +175,8 @@ void Form::Show() {
   if (description_.start_up_position == StartUpPosition::kCenterScreen) {
     const QScreen* on = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     if (on != nullptr) {
-      setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                      on->availableGeometry()));
+      setGeometry(
+          QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), on->availableGeometry()));
     }
   }
   show();
@@ -189,8 +191,7 @@ QWidget* Form::CreateControl(const ControlDescription& control) {
       const QScreen* on = QGuiApplication::primaryScreen();
       auto* box = new PictureBoxWidget(stored.width() - 2 * PictureBoxWidget::kFrameWidth,
                                        stored.height() - 2 * PictureBoxWidget::kFrameWidth,
-                                       DeviceBitsPerPixel(on != nullptr ? on->depth() : 32),
-                                       this);
+                                       DeviceBitsPerPixel(on != nullptr ? on->depth() : 32), this);
       box->SetAutoRedraw(control.auto_redraw ? bitmap::kTrue : bitmap::kFalse);
       box->SetAutoSize(control.auto_size);
       box->setFocusPolicy(Qt::StrongFocus);
@@ -249,9 +250,8 @@ void Form::ApplyColors(QWidget& widget, const ControlDescription& control) const
 void Form::SetTabOrder() {
   std::vector<const ControlDescription*> order;
   for (const ControlDescription& control : description_.controls) order.push_back(&control);
-  std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
-    return a->tab_index < b->tab_index;
-  });
+  std::sort(order.begin(), order.end(),
+            [](const auto* a, const auto* b) { return a->tab_index < b->tab_index; });
   for (size_t i = 1; i < order.size(); ++i) {
     setTabOrder(&Control(order[i - 1]->name), &Control(order[i]->name));
   }

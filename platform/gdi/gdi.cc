@@ -200,8 +200,8 @@ bool IsDib24Header(const BITMAPINFOHEADER& header) {
 
 // One device scan line of `pixels` pixels into B, G, R triples. Both spans
 // start at the first pixel; the converters check the sizes themselves.
-void DeviceRowToDib(int32_t bits_per_pixel, std::span<const uint8_t> src,
-                    std::span<uint8_t> dst, size_t pixels) {
+void DeviceRowToDib(int32_t bits_per_pixel, std::span<const uint8_t> src, std::span<uint8_t> dst,
+                    size_t pixels) {
   switch (bits_per_pixel) {
     case 32:
       internal::Bgrx32ToBgr24(src.first(4 * pixels), dst.first(3 * pixels));
@@ -218,8 +218,8 @@ void DeviceRowToDib(int32_t bits_per_pixel, std::span<const uint8_t> src,
 }
 
 // B, G, R triples into one device scan line of `pixels` pixels.
-void DibRowToDevice(int32_t bits_per_pixel, std::span<const uint8_t> src,
-                    std::span<uint8_t> dst, size_t pixels) {
+void DibRowToDevice(int32_t bits_per_pixel, std::span<const uint8_t> src, std::span<uint8_t> dst,
+                    size_t pixels) {
   switch (bits_per_pixel) {
     case 32:
       internal::Bgr24ToBgrx32(src.first(3 * pixels), dst.first(4 * pixels));
@@ -327,8 +327,8 @@ std::optional<DeviceBitmapView> AccessBitmap(HBITMAP bitmap) {
   LockedTable table;
   DeviceBitmap* found = table->Find<DeviceBitmap>(bitmap);
   if (found == nullptr) return std::nullopt;
-  return DeviceBitmapView{found->width, found->height, found->width_bytes,
-                          found->bits_per_pixel, std::span<const uint8_t>(*found->bits)};
+  return DeviceBitmapView{found->width, found->height, found->width_bytes, found->bits_per_pixel,
+                          std::span<const uint8_t>(*found->bits)};
 }
 
 int32_t GetObjectA(HGDIOBJ h, int32_t cb, BITMAP& object) {
@@ -346,8 +346,8 @@ int32_t GetObjectA(HGDIOBJ h, int32_t cb, BITMAP& object) {
   return static_cast<int32_t>(sizeof(BITMAP));
 }
 
-int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines,
-                  std::span<uint8_t> bits, const BITMAPINFO& info, uint32_t usage) {
+int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines, std::span<uint8_t> bits,
+                  const BITMAPINFO& info, uint32_t usage) {
   const BITMAPINFOHEADER& header = info.bmiHeader;
   if (usage != DIB_RGB_COLORS || !IsDib24Header(header)) return 0;
   LockedTable table;
@@ -371,8 +371,8 @@ int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines,
     const size_t device_row = static_cast<size_t>(height - 1 - (first + k));
     const std::span<uint8_t> dst = bits.subspan(static_cast<size_t>(k) * dib_stride, dib_stride);
     DeviceRowToDib(found->bits_per_pixel,
-                   std::span<const uint8_t>(*found->bits).subspan(device_row * device_stride),
-                   dst, static_cast<size_t>(found->width));
+                   std::span<const uint8_t>(*found->bits).subspan(device_row * device_stride), dst,
+                   static_cast<size_t>(found->width));
     std::fill(dst.begin() + static_cast<std::ptrdiff_t>(row_bytes), dst.end(), uint8_t{0});
   }
   return static_cast<int32_t>(count);
@@ -380,8 +380,8 @@ int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines,
 
 int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_width,
                       int32_t dest_height, int32_t x_src, int32_t y_src, int32_t src_width,
-                      int32_t src_height, std::span<const uint8_t> bits,
-                      const BITMAPINFO& info, uint32_t usage, uint32_t rop) {
+                      int32_t src_height, std::span<const uint8_t> bits, const BITMAPINFO& info,
+                      uint32_t usage, uint32_t rop) {
   const BITMAPINFOHEADER& header = info.bmiHeader;
   if (usage != DIB_RGB_COLORS || rop != SRCCOPY || !IsDib24Header(header)) return 0;
   if (dest_width != src_width || dest_height != src_height || src_width < 0 || src_height < 0) {
@@ -403,11 +403,12 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
     // Only the DIB's bottom `available` lines lie wholly inside `bits`; the
     // lines above them, the top of the picture, are not drawn.
     const int64_t dib_height = header.biHeight;
-    const int64_t available =
-        std::min<int64_t>(dib_height, static_cast<int64_t>(bits.size() / static_cast<size_t>(*stride)));
+    const int64_t available = std::min<int64_t>(
+        dib_height, static_cast<int64_t>(bits.size() / static_cast<size_t>(*stride)));
     const int64_t first_row = dib_height - available;  // counted from the top
     const Span1D cols = Clip(x_src, header.biWidth, x_dest, target->width, src_width);
-    const Span1D rows = Clip(int64_t{y_src} - first_row, available, y_dest, target->height, src_height);
+    const Span1D rows =
+        Clip(int64_t{y_src} - first_row, available, y_dest, target->height, src_height);
     if (cols.begin == cols.end) return 0;
     const bool whole = x_dest + cols.begin == 0 && x_dest + cols.end == target->width &&
                        y_dest + rows.begin == 0 && y_dest + rows.end == target->height &&
@@ -421,12 +422,12 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
     for (int64_t k = rows.begin; k < rows.end; ++k) {
       const size_t dib_line = static_cast<size_t>(dib_height - 1 - (y_src + k));
       const size_t device_row = static_cast<size_t>(y_dest + k);
-      DibRowToDevice(target->bits_per_pixel,
-                     bits.subspan(dib_line * static_cast<size_t>(*stride) + dib_column),
-                     std::span<uint8_t>(*target->bits)
-                         .subspan(device_row * static_cast<size_t>(target->width_bytes) +
-                                  device_column),
-                     pixels);
+      DibRowToDevice(
+          target->bits_per_pixel,
+          bits.subspan(dib_line * static_cast<size_t>(*stride) + dib_column),
+          std::span<uint8_t>(*target->bits)
+              .subspan(device_row * static_cast<size_t>(target->width_bytes) + device_column),
+          pixels);
     }
     drawn = rows.end - rows.begin;
     if (drawn > 0) shown = context->shown;

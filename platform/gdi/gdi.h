@@ -96,8 +96,8 @@ int32_t GetObjectA(HGDIOBJ h, int32_t cb, BITMAP& object);
 // `bits`, bottom line first, each line's padding bytes as zero. `hdc` must be
 // a valid context. Returns the lines written; 0 and `bits` untouched when the
 // request is refused.
-int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines,
-                  std::span<uint8_t> bits, const BITMAPINFO& info, uint32_t usage);
+int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines, std::span<uint8_t> bits,
+                  const BITMAPINFO& info, uint32_t usage);
 
 // Copies the source rectangle of a 24-bit DIB (x_src, y_src from the
 // picture's top-left corner) one pixel to one pixel onto the context's
@@ -107,8 +107,8 @@ int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines,
 // the lines drawn; a window context calls its `shown` after drawing any.
 int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_width,
                       int32_t dest_height, int32_t x_src, int32_t y_src, int32_t src_width,
-                      int32_t src_height, std::span<const uint8_t> bits,
-                      const BITMAPINFO& info, uint32_t usage, uint32_t rop);
+                      int32_t src_height, std::span<const uint8_t> bits, const BITMAPINFO& info,
+                      uint32_t usage, uint32_t rop);
 
 // Copy the first min(count, bits.size(), bitmap size) bytes of the bitmap's
 // scan lines, one after another, out of or into `bits`, rounded down to whole

@@ -92,7 +92,8 @@ constexpr ShuffleMask MakeMask(Pick pick) {
 }
 
 // Four B, G, R triples (bytes 0..11) spread to four B, G, R, 0 quads.
-constexpr ShuffleMask kSpreadBgr = MakeMask([](int k) { return k % 4 == 3 ? -1 : k / 4 * 3 + k % 4; });
+constexpr ShuffleMask kSpreadBgr =
+    MakeMask([](int k) { return k % 4 == 3 ? -1 : k / 4 * 3 + k % 4; });
 // Four quads packed to twelve bytes, the top four zero.
 constexpr ShuffleMask kPackBgr = MakeMask([](int k) { return k < 12 ? k / 3 * 4 + k % 3 : -1; });
 
@@ -144,7 +145,7 @@ __attribute__((target("ssse3"))) void Store16(uint8_t* p, __m128i v) {
 }
 
 __attribute__((target("ssse3"))) void Bgr24ToBgrx32Ssse3(std::span<const uint8_t> src,
-                                                          std::span<uint8_t> dst) {
+                                                         std::span<uint8_t> dst) {
   const size_t n = Pixels(src, kBgrBytes, dst, kBgrxBytes);
   const uint8_t* s = src.data();
   uint8_t* d = dst.data();
@@ -157,8 +158,10 @@ __attribute__((target("ssse3"))) void Bgr24ToBgrx32Ssse3(std::span<const uint8_t
     const __m128i b = Load16(s + 3 * x + 16);
     const __m128i c = Load16(s + 3 * x + 32);
     Store16(d + 4 * x, _mm_or_si128(_mm_shuffle_epi8(a, spread), unused));
-    Store16(d + 4 * x + 16, _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread), unused));
-    Store16(d + 4 * x + 32, _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread), unused));
+    Store16(d + 4 * x + 16,
+            _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread), unused));
+    Store16(d + 4 * x + 32,
+            _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread), unused));
     Store16(d + 4 * x + 48, _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(c, 4), spread), unused));
   }
   // 4 pixels from a 16-byte load: 6 pixels must be left for it to fit.
@@ -170,15 +173,15 @@ __attribute__((target("ssse3"))) void Bgr24ToBgrx32Ssse3(std::span<const uint8_t
 
 // 8 pixels from two 16-byte loads 12 bytes apart, one per lane: reads 28
 // bytes from `s`, writes 32 to `d`.
-__attribute__((target("avx2"))) void SpreadEightAvx2(const uint8_t* s, uint8_t* d,
-                                                     __m256i spread, __m256i unused) {
+__attribute__((target("avx2"))) void SpreadEightAvx2(const uint8_t* s, uint8_t* d, __m256i spread,
+                                                     __m256i unused) {
   const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(s)), Load16(s + 12), 1);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
                       _mm256_or_si256(_mm256_shuffle_epi8(v, spread), unused));
 }
 
 __attribute__((target("avx2"))) void Bgr24ToBgrx32Avx2(std::span<const uint8_t> src,
-                                                        std::span<uint8_t> dst) {
+                                                       std::span<uint8_t> dst) {
   const size_t n = Pixels(src, kBgrBytes, dst, kBgrxBytes);
   const uint8_t* s = src.data();
   uint8_t* d = dst.data();
@@ -196,7 +199,7 @@ __attribute__((target("avx2"))) void Bgr24ToBgrx32Avx2(std::span<const uint8_t> 
 }
 
 __attribute__((target("ssse3"))) void Bgrx32ToBgr24Ssse3(std::span<const uint8_t> src,
-                                                          std::span<uint8_t> dst) {
+                                                         std::span<uint8_t> dst) {
   const size_t n = Pixels(src, kBgrxBytes, dst, kBgrBytes);
   const uint8_t* s = src.data();
   uint8_t* d = dst.data();
@@ -216,7 +219,7 @@ __attribute__((target("ssse3"))) void Bgrx32ToBgr24Ssse3(std::span<const uint8_t
 }
 
 __attribute__((target("avx2"))) void Bgrx32ToBgr24Avx2(std::span<const uint8_t> src,
-                                                        std::span<uint8_t> dst) {
+                                                       std::span<uint8_t> dst) {
   const size_t n = Pixels(src, kBgrxBytes, dst, kBgrBytes);
   const uint8_t* s = src.data();
   uint8_t* d = dst.data();
@@ -236,7 +239,7 @@ __attribute__((target("avx2"))) void Bgrx32ToBgr24Avx2(std::span<const uint8_t> 
 }
 
 __attribute__((target("ssse3"))) void Bgr24ToRgb565Ssse3(std::span<const uint8_t> src,
-                                                          std::span<uint8_t> dst) {
+                                                         std::span<uint8_t> dst) {
   const size_t n = Pixels(src, kBgrBytes, dst, k565Bytes);
   const uint8_t* s = src.data();
   uint8_t* d = dst.data();
@@ -251,18 +254,19 @@ __attribute__((target("ssse3"))) void Bgr24ToRgb565Ssse3(std::span<const uint8_t
     const __m128i lo = Load16(s + 3 * x);
     const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 3 * x + 16));
     const __m128i b = _mm_or_si128(_mm_shuffle_epi8(lo, blue_low), _mm_shuffle_epi8(hi, blue_high));
-    const __m128i g = _mm_or_si128(_mm_shuffle_epi8(lo, green_low), _mm_shuffle_epi8(hi, green_high));
+    const __m128i g =
+        _mm_or_si128(_mm_shuffle_epi8(lo, green_low), _mm_shuffle_epi8(hi, green_high));
     const __m128i r = _mm_or_si128(_mm_shuffle_epi8(lo, red_low), _mm_shuffle_epi8(hi, red_high));
-    const __m128i v = _mm_or_si128(_mm_or_si128(_mm_and_si128(r, red_bits),
-                                                _mm_and_si128(_mm_slli_epi16(g, 3), green_bits)),
-                                   _mm_srli_epi16(b, 3));
+    const __m128i v = _mm_or_si128(
+        _mm_or_si128(_mm_and_si128(r, red_bits), _mm_and_si128(_mm_slli_epi16(g, 3), green_bits)),
+        _mm_srli_epi16(b, 3));
     Store16(d + 2 * x, v);
   }
   Bgr24ToRgb565Plain(src.subspan(3 * x), dst.subspan(2 * x));
 }
 
 __attribute__((target("ssse3"))) void Rgb565ToBgr24Ssse3(std::span<const uint8_t> src,
-                                                          std::span<uint8_t> dst) {
+                                                         std::span<uint8_t> dst) {
   const size_t n = Pixels(src, k565Bytes, dst, kBgrBytes);
   const uint8_t* s = src.data();
   uint8_t* d = dst.data();

@@ -71,8 +71,8 @@ void PictureBox::ShareBits(const gdi::UniqueObject& from, const gdi::UniqueObjec
 void PictureBox::LoadPicture(int32_t width, int32_t height, std::span<const uint8_t> dib24) {
   const std::optional<int32_t> stride = gdi::DibScanLineBytes(width);
   if (!stride || height < 0) {
-    throw ControlError("The picture box cannot load a picture of " + std::to_string(width) +
-                       " x " + std::to_string(height) + " pixels.");
+    throw ControlError("The picture box cannot load a picture of " + std::to_string(width) + " x " +
+                       std::to_string(height) + " pixels.");
   }
   const int64_t needed = int64_t{*stride} * height;
   if (static_cast<int64_t>(dib24.size()) < needed) {

@@ -84,7 +84,7 @@ class PictureBox final : public bitmap::PictureSurface {
     gdi::UniqueObject image;
     gdi::UniqueObject picture;
     gdi::UniqueObject screen;
-    gdi::UniqueObject image_dc;   // declared after the bitmaps: deleted first
+    gdi::UniqueObject image_dc;  // declared after the bitmaps: deleted first
     gdi::UniqueObject screen_dc;
   };
   Surfaces MakeSurfaces(int32_t width, int32_t height, int32_t bits_per_pixel);

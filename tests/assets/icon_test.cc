@@ -68,8 +68,7 @@ IconImage EveryIndexImage(int bits_per_pixel) {
   image.bits_per_pixel = bits_per_pixel;
   const int colours = 1 << bits_per_pixel;
   for (int i = 0; i < colours; ++i) {
-    image.palette.push_back({static_cast<std::uint8_t>(i * 3),
-                             static_cast<std::uint8_t>(255 - i),
+    image.palette.push_back({static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(255 - i),
                              static_cast<std::uint8_t>(i * 7 % 256)});
   }
   for (int i = 0; i < image.width * image.height; ++i) {

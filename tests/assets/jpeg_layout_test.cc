@@ -46,8 +46,7 @@ Bytes HuffmanTable(std::uint8_t table_class, std::uint8_t id) {
 
 const Bytes kSoi = {0xFF, 0xD8};
 const Bytes kEoi = {0xFF, 0xD9};
-const Bytes kJfif = Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 72, 0,
-                                   96, 0, 0});
+const Bytes kJfif = Segment(0xE0, {'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 72, 0, 96, 0, 0});
 const Bytes kFrame = Segment(0xC0, {8, 0, 2, 0, 3, 1, 1, 0x21, 0});
 const Bytes kScanHeader = Segment(0xDA, {1, 1, 0x00, 0, 63, 0});
 // Entropy-coded data with a stuffed 0xFF and a restart marker inside.
@@ -55,16 +54,15 @@ const Bytes kScanData = {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD3, 0x56};
 
 Bytes SmallFile() {
   return Join({kSoi, kJfif, Segment(0xDB, QuantTable(0)),
-               Segment(0xC4, Join({HuffmanTable(0, 0), HuffmanTable(1, 0)})),
-               kFrame, kScanHeader, kScanData, kEoi});
+               Segment(0xC4, Join({HuffmanTable(0, 0), HuffmanTable(1, 0)})), kFrame, kScanHeader,
+               kScanData, kEoi});
 }
 
 TEST(JpegLayoutTest, ReadsTheFactsOfAWellFormedFile) {
   const Bytes file = SmallFile();
   const JpegLayout layout = ReadJpegLayout(file);
   EXPECT_EQ(layout.total_bytes, file.size());
-  EXPECT_EQ(layout.markers,
-            (Bytes{0xD8, 0xE0, 0xDB, 0xC4, 0xC0, 0xDA, 0xD9}));
+  EXPECT_EQ(layout.markers, (Bytes{0xD8, 0xE0, 0xDB, 0xC4, 0xC0, 0xDA, 0xD9}));
   ASSERT_TRUE(layout.jfif.has_value());
   EXPECT_EQ(layout.jfif->major_version, 1);
   EXPECT_EQ(layout.jfif->minor_version, 2);
@@ -98,16 +96,16 @@ TEST(JpegLayoutTest, CountsTablesInsideSegments) {
   } kCases[] = {
       {Segment(0xDB, Join({QuantTable(0), QuantTable(1)})), 2, 0, 0},
       {Join({Segment(0xDB, QuantTable(0)), Segment(0xDB, wide_table)}), 2, 0, 0},
-      {Segment(0xC4, Join({HuffmanTable(0, 0), HuffmanTable(1, 0),
-                           HuffmanTable(0, 1), HuffmanTable(1, 1)})),
+      {Segment(0xC4, Join({HuffmanTable(0, 0), HuffmanTable(1, 0), HuffmanTable(0, 1),
+                           HuffmanTable(1, 1)})),
        0, 2, 2},
       {Join({Segment(0xC4, HuffmanTable(0, 0)), Segment(0xC4, HuffmanTable(0, 1)),
              Segment(0xC4, HuffmanTable(1, 0))}),
        0, 2, 1},
   };
   for (const auto& c : kCases) {
-    const JpegLayout layout = ReadJpegLayout(
-        Join({kSoi, c.tables, kFrame, kScanHeader, kScanData, kEoi}));
+    const JpegLayout layout =
+        ReadJpegLayout(Join({kSoi, c.tables, kFrame, kScanHeader, kScanData, kEoi}));
     EXPECT_EQ(layout.quant_tables, c.quant);
     EXPECT_EQ(layout.dc_huffman_tables, c.dc);
     EXPECT_EQ(layout.ac_huffman_tables, c.ac);
@@ -145,8 +143,7 @@ TEST(JpegLayoutTest, RejectsSegmentsThatDoNotAddUp) {
       Bytes{0x00, 0xDB},              // no 0xFF before the marker
   };
   for (const Bytes& bad : kBadSegments) {
-    EXPECT_THROW(ReadJpegLayout(Join({kSoi, bad, kFrame, kScanHeader,
-                                      kScanData, kEoi})),
+    EXPECT_THROW(ReadJpegLayout(Join({kSoi, bad, kFrame, kScanHeader, kScanData, kEoi})),
                  FormatError);
   }
 }

@@ -86,8 +86,7 @@ TEST(SamplePictureTest, IsOneBaselineFrameOf400By300With420Sampling) {
 
 TEST(SamplePictureTest, PassesItsOwnFactCheckButNotOneByteShort) {
   EXPECT_NO_THROW(CheckSamplePictureFacts(File()));
-  EXPECT_THROW(CheckSamplePictureFacts(std::span(File()).first(File().size() - 1)),
-               FormatError);
+  EXPECT_THROW(CheckSamplePictureFacts(std::span(File()).first(File().size() - 1)), FormatError);
   std::vector<std::uint8_t> at_149_dpi = File();
   at_149_dpi[15] = 149;  // the high byte of the horizontal density is at 14
   EXPECT_THROW(CheckSamplePictureFacts(at_149_dpi), FormatError);

@@ -109,8 +109,8 @@ TEST(DrawBitmapBitsBrightnessTest, ChangesEveryWidthLikeTheByteReferenceLeavingU
   for (const int32_t depth : {24, 32})
     for (const int32_t width : widths)
       for (const float factor : {0.6f, 1.5f}) {
-        SCOPED_TRACE(testing::Message() << width << " wide at " << depth << " bits, factor "
-                                        << factor);
+        SCOPED_TRACE(testing::Message()
+                     << width << " wide at " << depth << " bits, factor " << factor);
         const auto box = PatternBox(width, 3, depth, static_cast<uint32_t>(width));
         MarkUnusedBytes(*box);
         const DeviceImage before = ImageOf(*box);

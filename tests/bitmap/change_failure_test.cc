@@ -49,8 +49,8 @@ TEST(ChangeFailureTest, BoundsThatOverflowEndTheChangeBeforeAnyDrawing) {
   };
   for (const Change change : {Change::kDib, Change::kBitmapBits})
     for (const Case c : {Case{3e9f, 300.0f}, Case{400.0f, 3e9f}, Case{-3e9f, 300.0f}}) {
-      SCOPED_TRACE(testing::Message() << Name(change) << ", " << c.scale_width << " x "
-                                      << c.scale_height);
+      SCOPED_TRACE(testing::Message()
+                   << Name(change) << ", " << c.scale_width << " x " << c.scale_height);
       const auto box = PatternBox(400, 300, 32);
       box->SetScaleSize(c.scale_width, c.scale_height);
       const DeviceImage before = ImageOf(*box);

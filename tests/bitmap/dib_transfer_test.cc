@@ -45,11 +45,11 @@ TEST(DibHeaderTest, SetsOnlyTheFiveFieldsOfItsThousandAndSixtyFourBytes) {
     std::memcpy(bytes.data(), &info, bytes.size());
 
     std::array<uint8_t, 1064> expected{};
-    PutLittleEndian(expected, 0, 40, 4);                                  // biSize
-    PutLittleEndian(expected, 4, static_cast<uint32_t>(c.width), 4);      // biWidth
-    PutLittleEndian(expected, 8, static_cast<uint32_t>(c.height), 4);     // biHeight
-    PutLittleEndian(expected, 12, 1, 2);                                  // biPlanes
-    PutLittleEndian(expected, 14, 24, 2);                                 // biBitCount
+    PutLittleEndian(expected, 0, 40, 4);                               // biSize
+    PutLittleEndian(expected, 4, static_cast<uint32_t>(c.width), 4);   // biWidth
+    PutLittleEndian(expected, 8, static_cast<uint32_t>(c.height), 4);  // biHeight
+    PutLittleEndian(expected, 12, 1, 2);                               // biPlanes
+    PutLittleEndian(expected, 14, 24, 2);                              // biBitCount
     EXPECT_EQ(bytes, expected);
   }
 }
@@ -66,7 +66,7 @@ TEST(GetImageDataTest, FillsThreeBytesPerPixelBlueFirstBottomRowFirst) {
     ASSERT_EQ(pixel_data.Width(), 400);
     ASSERT_EQ(pixel_data.Height(), 300);
     ASSERT_EQ(pixel_data.Bytes().size(), 3u * 400u * 300u);
-    const DeviceImage shown = ShownBy(*box);  // top-down
+    const DeviceImage shown = ShownBy(*box);                     // top-down
     EXPECT_EQ(pixel_data.At(0, 0, 0), shown.At(0, 299)[0]);      // blue, bottom-left
     EXPECT_EQ(pixel_data.At(2, 399, 299), shown.At(399, 0)[2]);  // red, top-right
     EXPECT_EQ(pixel_data.At(1, 0, 1), shown.At(0, 298)[1]);      // green, above bottom-left
@@ -90,9 +90,8 @@ TEST(DrawDIBSectionBrightnessTest, FlushesAfterEvery25thColumnWithAutoRedrawAndO
     int shown;  // Picture assignments and refreshes, each
   };
   const Case cases[] = {
-      {400, 300, kOn, 17, 17}, {400, 300, kOff, 1, 0}, {1, 2, kOn, 2, 2},
-      {25, 2, kOn, 2, 2},      {26, 2, kOn, 3, 3},     {26, 2, kOff, 1, 0},
-      {51, 1, kOn, 4, 4},
+      {400, 300, kOn, 17, 17}, {400, 300, kOff, 1, 0}, {1, 2, kOn, 2, 2},  {25, 2, kOn, 2, 2},
+      {26, 2, kOn, 3, 3},      {26, 2, kOff, 1, 0},    {51, 1, kOn, 4, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " wide, auto-redraw " << c.auto_redraw);
@@ -168,8 +167,7 @@ TEST(DrawDIBSectionBrightnessTest, ChangesEveryWidthAndDepthLikeThePerPixelRefer
           const DeviceImage before = ShownBy(*box);
           PixelArray pixel_data;
           DrawDIBSectionBrightness(*box, *box, factor, pixel_data);
-          ExpectChanged(before, ShownBy(*box), brightness::BuildBrightnessTable(factor), width,
-                        3);
+          ExpectChanged(before, ShownBy(*box), brightness::BuildBrightnessTable(factor), width, 3);
         }
 }
 
@@ -180,8 +178,8 @@ TEST(DrawDIBSectionBrightnessTest, FactorOneLeavesTheArrayAsReadAndDrawsItBack) 
   const DeviceImage before = ShownBy(*box);
   PixelArray pixel_data;
   DrawDIBSectionBrightness(*box, *box, 1.0f, pixel_data);
-  EXPECT_TRUE(std::equal(pixel_data.Bytes().begin(), pixel_data.Bytes().end(),
-                         read.Bytes().begin(), read.Bytes().end()));
+  EXPECT_TRUE(std::equal(pixel_data.Bytes().begin(), pixel_data.Bytes().end(), read.Bytes().begin(),
+                         read.Bytes().end()));
   EXPECT_EQ(ShownBy(*box), before);
 }
 
@@ -224,8 +222,8 @@ TEST(DrawDIBSectionBrightnessTest, LeavesTheSourceAsItWasAndDrawsEverythingOnThe
   EXPECT_EQ(source_recorder.calls(), (std::vector<Call>{Call::kImage, Call::kHDC, Call::kImage}));
   EXPECT_EQ(destination_recorder.Count(Call::kHDC), 5);  // columns 0, 25, 50, 75, the end
   EXPECT_EQ(destination_recorder.Count(Call::kRefresh), 5);
-  ExpectChanged(source_before, ShownBy(*destination), brightness::BuildBrightnessTable(0.5f),
-                80, 30);
+  ExpectChanged(source_before, ShownBy(*destination), brightness::BuildBrightnessTable(0.5f), 80,
+                30);
   EXPECT_EQ(ImageOf(*destination), ShownBy(*destination));
 }
 

@@ -19,8 +19,7 @@ int RecordingSurface::Count(Call call) const {
 void RecordingSurface::Record(Call call) {
   calls_.push_back(call);
   if (failing_call_ == call && Count(call) == failing_nth_) {
-    throw brightness::Error("The picture box failed at call " + std::to_string(failing_nth_) +
-                            ".");
+    throw brightness::Error("The picture box failed at call " + std::to_string(failing_nth_) + ".");
   }
 }
 

@@ -29,8 +29,8 @@ std::unique_ptr<surface::PictureBox> PatternBox(int32_t width, int32_t height,
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)
       for (int32_t c = 0; c < 3; ++c)
-        dib[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3 +
-            static_cast<size_t>(c)] = PatternLevel(x, y, c, seed);
+        dib[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3 + static_cast<size_t>(c)] =
+            PatternLevel(x, y, c, seed);
   auto box = std::make_unique<surface::PictureBox>(1, 1, bits_per_pixel);
   box->LoadPicture(width, height, dib);
   return box;

@@ -34,16 +34,17 @@ TEST(BrightnessFactorFromTextTest, ReadsTheLeadingNumberOverOneHundred) {
       {"  150", 1.5},
       {"\t150", 1.5},
       {"150 %", 1.5},
-      {"1.5e3", 0.015},          // no exponent: reading stops at the e
-      {"&H10", 0.0},             // no radix prefix
-      {"1 50", 0.01},            // no blanks inside a number
+      {"1.5e3", 0.015},  // no exponent: reading stops at the e
+      {"&H10", 0.0},     // no radix prefix
+      {"1 50", 0.01},    // no blanks inside a number
       {".5", 0.005},
       {"5.", 0.05},
-      {"12,5", 0.12},            // the full stop is the only decimal mark
+      {"12,5", 0.12},  // the full stop is the only decimal mark
       {"10000000000", 1e8},
   };
   for (const FactorCase& c : cases) {
-    EXPECT_EQ(BrightnessFactorFromText(c.text), static_cast<float>(c.factor)) << '"' << c.text << '"';
+    EXPECT_EQ(BrightnessFactorFromText(c.text), static_cast<float>(c.factor))
+        << '"' << c.text << '"';
   }
 }
 
@@ -83,7 +84,7 @@ TEST(BrightnessFactorFromTextTest, NumbersBeyondSinglePrecisionOverflow) {
   const std::string beyond[] = {
       "1" + std::string(39, '0'),
       "-1" + std::string(39, '0'),
-      "1" + std::string(400, '0'),   // beyond double as well
+      "1" + std::string(400, '0'),  // beyond double as well
       "340282357000000000000000000000000000000",
   };
   for (const std::string& text : beyond) {
@@ -124,9 +125,9 @@ TEST(BuildBrightnessTableTest, EntriesForTheGivenTexts) {
     int32_t level;
   };
   const Entry entries[] = {
-      {"150", 1, 1},   {"150", 3, 4},     {"150", 169, 253}, {"150", 170, 255},
+      {"150", 1, 1},     {"150", 3, 4},     {"150", 169, 253}, {"150", 170, 255},
       {"150", 255, 255}, {"150", 100, 150}, {"150", 101, 151}, {"150", 200, 255},
-      {"50", 255, 127}, {"29", 100, 28},    {"29", 255, 73},   {"101", 100, 100},
+      {"50", 255, 127},  {"29", 100, 28},   {"29", 255, 73},   {"101", 100, 100},
       {"255", 100, 254}, {"0.5", 200, 0},   {"0.5", 201, 1},   {"0.5", 255, 1},
   };
   for (const Entry& e : entries) {
@@ -188,9 +189,9 @@ TEST(BuildBrightnessTableTest, OverflowAtTheFirstProductBeyond32Bits) {
   EXPECT_NO_THROW(BuildBrightnessTable(-largest));
   EXPECT_THROW(BuildBrightnessTable(-next), OverflowError);
 
-  for (const float odd : {std::numeric_limits<float>::quiet_NaN(),
-                          std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity()}) {
+  for (const float odd :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity()}) {
     EXPECT_NE(OverflowMessage(odd).find("from level 0 on"), std::string::npos) << odd;
   }
   EXPECT_NE(OverflowMessage(1e8f).find("too large"), std::string::npos);
@@ -198,7 +199,11 @@ TEST(BuildBrightnessTableTest, OverflowAtTheFirstProductBeyond32Bits) {
 
 TEST(ByteMeTest, ClampsToALevel) {
   const std::pair<int32_t, int32_t> cases[] = {
-      {256, 255}, {255, 255}, {0, 0}, {-1, 0}, {128, 128},
+      {256, 255},
+      {255, 255},
+      {0, 0},
+      {-1, 0},
+      {128, 128},
       {std::numeric_limits<int32_t>::min(), 0},
       {std::numeric_limits<int32_t>::max(), 255},
   };

@@ -37,7 +37,8 @@ struct Shape {
 
 // Runs the kernel on a random block inside guard bytes, placed at an offset of
 // `misalign` from the buffer's start, and checks every byte of the buffer.
-void CheckKernel(const SweepKernel& kernel, const Shape& shape, size_t misalign, std::mt19937& rng) {
+void CheckKernel(const SweepKernel& kernel, const Shape& shape, size_t misalign,
+                 std::mt19937& rng) {
   std::uniform_int_distribution<int> level(0, 255);
   ByteTable table{};
   for (uint8_t& entry : table) entry = static_cast<uint8_t>(level(rng));
@@ -61,8 +62,8 @@ void CheckKernel(const SweepKernel& kernel, const Shape& shape, size_t misalign,
   for (size_t i = 0; i < buffer.size(); ++i) {
     ASSERT_EQ(buffer[i], expected[i])
         << kernel.name << " C=" << shape.bytes_per_pixel << " pixels=" << shape.pixels_per_run
-        << " gap=" << shape.gap << " rows=" << shape.rows << " misalign=" << misalign
-        << " at byte " << static_cast<ptrdiff_t>(i) - static_cast<ptrdiff_t>(start);
+        << " gap=" << shape.gap << " rows=" << shape.rows << " misalign=" << misalign << " at byte "
+        << static_cast<ptrdiff_t>(i) - static_cast<ptrdiff_t>(start);
   }
 }
 
@@ -101,13 +102,31 @@ TEST(SweepKernelsTest, EveryRunnableKernelMatchesThePlainRuleOnSingleRuns) {
 TEST(SweepKernelsTest, EveryRunnableKernelMatchesThePlainRuleOnBlocksOfRows) {
   std::mt19937 rng(7);
   const Shape shapes[] = {
-      {3, 25, 0, 5},    {3, 25, 1, 5},   {3, 25, 1125, 4}, {4, 25, 1500, 4}, {4, 25, 4, 6},
-      {3, 11, 3, 9},    {4, 7, 4, 9},    {3, 1, 1197, 3},  {4, 1, 1596, 3},  {3, 25, 0, 0},
-      {3, 0, 1200, 3},  {3, 400, 0, 3},  {4, 400, 0, 3},   {6, 25, 6, 3},
+      {3, 25, 0, 5},
+      {3, 25, 1, 5},
+      {3, 25, 1125, 4},
+      {4, 25, 1500, 4},
+      {4, 25, 4, 6},
+      {3, 11, 3, 9},
+      {4, 7, 4, 9},
+      {3, 1, 1197, 3},
+      {4, 1, 1596, 3},
+      {3, 25, 0, 0},
+      {3, 0, 1200, 3},
+      {3, 400, 0, 3},
+      {4, 400, 0, 3},
+      {6, 25, 6, 3},
       // Runs ending 1, 16 and 17 bytes past a multiple of 32, in rows of two
       // and three, touching and apart: where rows' ends may share a vector.
-      {3, 11, 0, 2},    {3, 11, 7, 3},   {3, 16, 0, 2},    {3, 16, 2, 3},    {4, 12, 0, 2},
-      {4, 12, 4, 3},    {3, 27, 0, 2},   {4, 13, 0, 3},    {4, 33, 8, 2},
+      {3, 11, 0, 2},
+      {3, 11, 7, 3},
+      {3, 16, 0, 2},
+      {3, 16, 2, 3},
+      {4, 12, 0, 2},
+      {4, 12, 4, 3},
+      {3, 27, 0, 2},
+      {4, 13, 0, 3},
+      {4, 33, 8, 2},
   };
   for (const SweepKernel& kernel : SweepKernels()) {
     if (!kernel.supported()) continue;
@@ -131,7 +150,10 @@ TEST(SweepKernelsTest, EveryLevelOfEveryByteGoesThroughTheTable) {
       std::vector<uint8_t> bytes(256 * size);
       for (size_t v = 0; v < 256; ++v)
         for (size_t k = 0; k < size; ++k) bytes[v * size + k] = static_cast<uint8_t>(v);
-      kernel.map({.bytes = bytes, .run_bytes = bytes.size(), .stride = bytes.size(), .rows = 1,
+      kernel.map({.bytes = bytes,
+                  .run_bytes = bytes.size(),
+                  .stride = bytes.size(),
+                  .rows = 1,
                   .bytes_per_pixel = c},
                  table);
       for (size_t v = 0; v < 256; ++v)

@@ -39,8 +39,8 @@ struct Recorder {
   std::vector<int> flush_after_queries;  // queries made before each flush
 };
 
-void Sweep(PixelArray& pixels, const BrightnessTable& table, int32_t last_column,
-           int32_t last_row, Recorder& recorder, const std::function<void()>& on_flush = {}) {
+void Sweep(PixelArray& pixels, const BrightnessTable& table, int32_t last_column, int32_t last_row,
+           Recorder& recorder, const std::function<void()>& on_flush = {}) {
   SweepChannels(
       pixels, table, last_column, last_row,
       [&recorder] {
@@ -276,17 +276,27 @@ TEST(SweepChannelsTest, AFailingQueryEndsTheSweepRightAfterItsColumn) {
             const uint8_t old = before.At(k, x, y);
             const bool changed = k < 3 && x <= failing;
             ASSERT_EQ(pixels.At(k, x, y), changed ? table[old] : old)
-                << "C=" << c << " failing " << failing << " k=" << k << " x=" << x
-                << " y=" << y;
+                << "C=" << c << " failing " << failing << " k=" << k << " x=" << x << " y=" << y;
           }
     }
 }
 
 TEST(LastIndexFromScaleTest, RoundsHalfToEvenAndChecksTheRange) {
   const std::pair<float, int32_t> cases[] = {
-      {400.0f, 399}, {300.0f, 299}, {1.0f, 0},   {0.0f, -1},   {0.5f, 0},
-      {1.5f, 0},     {2.5f, 2},     {3.5f, 2},   {4.5f, 4},    {-0.5f, -2},
-      {0.4f, -1},    {0.6f, 0},     {1.0e-30f, -1}, {-2147483520.0f, -2147483521},
+      {400.0f, 399},
+      {300.0f, 299},
+      {1.0f, 0},
+      {0.0f, -1},
+      {0.5f, 0},
+      {1.5f, 0},
+      {2.5f, 2},
+      {3.5f, 2},
+      {4.5f, 4},
+      {-0.5f, -2},
+      {0.4f, -1},
+      {0.6f, 0},
+      {1.0e-30f, -1},
+      {-2147483520.0f, -2147483521},
       {2147483648.0f, std::numeric_limits<int32_t>::max()},
   };
   for (const auto& [scale, last] : cases) EXPECT_EQ(LastIndexFromScale(scale), last) << scale;

@@ -70,13 +70,15 @@ struct Dib {
   int32_t height;
   Bytes bytes;
   uint8_t& At(int32_t k, int32_t x, int32_t y) {
-    return bytes[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3 +
+    return bytes[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) *
+                     3 +
                  static_cast<size_t>(k)];
   }
 };
 
 Dib ReadDib(const Geometry& g, const Bytes& device) {
-  Dib dib{g.width, g.height, Bytes(3 * static_cast<size_t>(g.width) * static_cast<size_t>(g.height))};
+  Dib dib{g.width, g.height,
+          Bytes(3 * static_cast<size_t>(g.width) * static_cast<size_t>(g.height))};
   for (int32_t y = 0; y < g.height; ++y) {
     for (int32_t x = 0; x < g.width; ++x) {
       const fuzz::Bgr bgr = fuzz::DeviceToBgr(g.bits_per_pixel, device.data() + g.Offset(x, y));
@@ -207,30 +209,38 @@ Expected Predict(const Geometry& g, const BoxModel& before, const Change& change
 
 float PickScale(FuzzedDataProvider& input, int32_t side) {
   switch (input.ConsumeIntegralInRange(0, 7)) {
-    case 0: return static_cast<float>(side + input.ConsumeIntegralInRange(1, 30));
-    case 1: return static_cast<float>(input.ConsumeIntegralInRange(-3, side));
-    case 2: return input.ConsumeFloatingPointInRange(-2.0f, static_cast<float>(side) + 3.0f);
-    case 3: return static_cast<float>(side) + input.PickValueInArray({0.5f, 1.5f, -0.5f, 0.25f});
+    case 0:
+      return static_cast<float>(side + input.ConsumeIntegralInRange(1, 30));
+    case 1:
+      return static_cast<float>(input.ConsumeIntegralInRange(-3, side));
+    case 2:
+      return input.ConsumeFloatingPointInRange(-2.0f, static_cast<float>(side) + 3.0f);
+    case 3:
+      return static_cast<float>(side) + input.PickValueInArray({0.5f, 1.5f, -0.5f, 0.25f});
     case 4:
-      return input.PickValueInArray({2147483648.0f, 2147483520.0f, -2147483520.0f,
-                                     -2147483648.0f, 2147483904.0f, 1e30f,
-                                     std::numeric_limits<float>::infinity(),
+      return input.PickValueInArray({2147483648.0f, 2147483520.0f, -2147483520.0f, -2147483648.0f,
+                                     2147483904.0f, 1e30f, std::numeric_limits<float>::infinity(),
                                      -std::numeric_limits<float>::infinity(),
                                      std::numeric_limits<float>::quiet_NaN()});
-    case 5: return input.ConsumeFloatingPoint<float>();
-    default: return static_cast<float>(side);
+    case 5:
+      return input.ConsumeFloatingPoint<float>();
+    default:
+      return static_cast<float>(side);
   }
 }
 
 float PickFactor(FuzzedDataProvider& input) {
   switch (input.ConsumeIntegralInRange(0, 3)) {
     case 0:
-      return input.PickValueInArray({1.5f, 1.0f, 0.5f, 0.0f, -1.0f, 2.55f, 0.29f,
-                                     8421504.0f, 8421505.0f, 1e8f, -0.0f,
+      return input.PickValueInArray({1.5f, 1.0f, 0.5f, 0.0f, -1.0f, 2.55f, 0.29f, 8421504.0f,
+                                     8421505.0f, 1e8f, -0.0f,
                                      std::numeric_limits<float>::quiet_NaN()});
-    case 1: return input.ConsumeFloatingPointInRange(-1.0f, 8.0f);
-    case 2: return input.ConsumeFloatingPoint<float>();
-    default: return input.ConsumeFloatingPointInRange(0.0f, 3.0f);
+    case 1:
+      return input.ConsumeFloatingPointInRange(-1.0f, 8.0f);
+    case 2:
+      return input.ConsumeFloatingPoint<float>();
+    default:
+      return input.ConsumeFloatingPointInRange(0.0f, 3.0f);
   }
 }
 
@@ -252,7 +262,8 @@ void Report(const Geometry& g, const Change& c, float scale_width, float scale_h
                static_cast<double>(c.factor));
 }
 
-Outcome RunChange(surface::PictureBox& box, const Change& change, brightness::PixelArray& pixel_data) {
+Outcome RunChange(surface::PictureBox& box, const Change& change,
+                  brightness::PixelArray& pixel_data) {
   try {
     if (change.through_dib) {
       bitmap::DrawDIBSectionBrightness(box, box, change.factor, pixel_data);
@@ -284,8 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t depth = input.PickValueInArray({16, 24, 32});
   const int32_t width = input.ConsumeIntegralInRange(1, 70);
   const int32_t height = input.ConsumeIntegralInRange(1, 40);
-  const Geometry g{width, height, depth,
-                   static_cast<size_t>(fuzz::DeviceLineBytes(width, depth))};
+  const Geometry g{width, height, depth, static_cast<size_t>(fuzz::DeviceLineBytes(width, depth))};
   brightness::PixelArray pixel_data;
   pixel_data.Allocate(3, input.ConsumeIntegralInRange(0, 5), input.ConsumeIntegralInRange(0, 5));
   std::vector<Change> changes(input.ConsumeIntegralInRange<size_t>(1, kMaxChanges));
@@ -320,8 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Bytes shown = Copy(box->Shown());
     const Bytes image_now = Copy(*gdi::AccessBitmap(box->Image().Handle));
     const Bytes pixel_data_now(pixel_data.Bytes().begin(), pixel_data.Bytes().end());
-    const bool pixel_data_right =
-        pixel_data_now == want.pixel_data.value_or(pixel_data_before);
+    const bool pixel_data_right = pixel_data_now == want.pixel_data.value_or(pixel_data_before);
     if (outcome != want.outcome || repaints != want.repaints || shown != want.box.Shown() ||
         image_now != want.box.image || !pixel_data_right) {
       Report(g, change, scale_width, scale_height);

@@ -77,17 +77,39 @@ class Session {
       const std::map<gdi::HBITMAP, gdi::DeviceBitmapView> views = Views();
       touched_.clear();
       switch (input_.ConsumeIntegralInRange(0, 10)) {
-        case 0: CreateBitmap(); break;
-        case 1: CreateContext(false); break;
-        case 2: CreateContext(true); break;
-        case 3: Delete(); break;
-        case 4: GetObject(); break;
-        case 5: GetBits(); break;
-        case 6: SetBits(); break;
-        case 7: GetDib(); break;
-        case 8: StretchDib(); break;
-        case 9: CopyBits(); break;
-        default: RoundTrip(); break;
+        case 0:
+          CreateBitmap();
+          break;
+        case 1:
+          CreateContext(false);
+          break;
+        case 2:
+          CreateContext(true);
+          break;
+        case 3:
+          Delete();
+          break;
+        case 4:
+          GetObject();
+          break;
+        case 5:
+          GetBits();
+          break;
+        case 6:
+          SetBits();
+          break;
+        case 7:
+          GetDib();
+          break;
+        case 8:
+          StretchDib();
+          break;
+        case 9:
+          CopyBits();
+          break;
+        default:
+          RoundTrip();
+          break;
       }
       CheckBitmaps();
       CheckViews(views);
@@ -108,17 +130,22 @@ class Session {
       return made_[input_.ConsumeIntegralInRange<size_t>(0, made_.size() - 1)];
     }
     if (kind == 7) return 0;
-    if (kind == 8) return input_.ConsumeIntegralInRange<int32_t>(std::numeric_limits<int32_t>::min(), -1);
+    if (kind == 8)
+      return input_.ConsumeIntegralInRange<int32_t>(std::numeric_limits<int32_t>::min(), -1);
     return input_.ConsumeIntegral<int32_t>();
   }
 
   // A count near `exact`, or any.
   int64_t PickCount(int64_t exact, int64_t low, int64_t high) {
     switch (input_.ConsumeIntegralInRange(0, 4)) {
-      case 0: return exact;
-      case 1: return exact - 1;
-      case 2: return exact + 1;
-      default: return input_.ConsumeIntegralInRange(low, high);
+      case 0:
+        return exact;
+      case 1:
+        return exact - 1;
+      case 2:
+        return exact + 1;
+      default:
+        return input_.ConsumeIntegralInRange(low, high);
     }
   }
 
@@ -151,8 +178,8 @@ class Session {
     Check(!FindBitmap(h) && !contexts_.contains(h) &&
               std::find(made_.begin(), made_.end(), h) == made_.end(),
           "a new handle is never one in use or stale");
-    ModelBitmap bitmap{width, height,
-                       static_cast<int32_t>(fuzz::DeviceLineBytes(width, depth)), depth, {}};
+    ModelBitmap bitmap{
+        width, height, static_cast<int32_t>(fuzz::DeviceLineBytes(width, depth)), depth, {}};
     bitmap.bits.assign(static_cast<size_t>(bitmap.width_bytes) * static_cast<size_t>(height), 0);
     if (depth == 32) {
       for (size_t i = 3; i < bitmap.bits.size(); i += 4) bitmap.bits[i] = 0xFF;
@@ -163,8 +190,8 @@ class Session {
 
   void CreateContext(bool window) {
     const gdi::HBITMAP target = PickHandle();
-    const gdi::HDC h = window ? gdi::CreateWindowDC(target, [] { ++shown_calls; })
-                              : gdi::CreateMemoryDC(target);
+    const gdi::HDC h =
+        window ? gdi::CreateWindowDC(target, [] { ++shown_calls; }) : gdi::CreateMemoryDC(target);
     Check((h != 0) == (FindBitmap(target) != nullptr),
           "a context is made exactly on a live bitmap");
     if (h == 0) return;
@@ -255,13 +282,27 @@ class Session {
     info.bmiHeader.biCompression = gdi::BI_RGB;
     if (input_.ConsumeIntegralInRange(0, 3) != 0) return info;
     switch (input_.ConsumeIntegralInRange(0, 6)) {
-      case 0: info.bmiHeader.biSize = input_.ConsumeIntegral<uint32_t>(); break;
-      case 1: info.bmiHeader.biPlanes = input_.ConsumeIntegral<uint16_t>(); break;
-      case 2: info.bmiHeader.biBitCount = input_.PickValueInArray<uint16_t>({16, 32, 0, 8}); break;
-      case 3: info.bmiHeader.biCompression = input_.ConsumeIntegral<uint32_t>(); break;
-      case 4: info.bmiHeader.biWidth = PickExtreme(); break;
-      case 5: info.bmiHeader.biHeight = PickExtreme(); break;
-      default: info.bmiHeader.biHeight = -info.bmiHeader.biHeight; break;
+      case 0:
+        info.bmiHeader.biSize = input_.ConsumeIntegral<uint32_t>();
+        break;
+      case 1:
+        info.bmiHeader.biPlanes = input_.ConsumeIntegral<uint16_t>();
+        break;
+      case 2:
+        info.bmiHeader.biBitCount = input_.PickValueInArray<uint16_t>({16, 32, 0, 8});
+        break;
+      case 3:
+        info.bmiHeader.biCompression = input_.ConsumeIntegral<uint32_t>();
+        break;
+      case 4:
+        info.bmiHeader.biWidth = PickExtreme();
+        break;
+      case 5:
+        info.bmiHeader.biHeight = PickExtreme();
+        break;
+      default:
+        info.bmiHeader.biHeight = -info.bmiHeader.biHeight;
+        break;
     }
     return info;
   }
@@ -269,19 +310,27 @@ class Session {
   // A small number, or one near the edges of int32.
   int32_t PickExtreme() {
     switch (input_.ConsumeIntegralInRange(0, 5)) {
-      case 0: return std::numeric_limits<int32_t>::max() - input_.ConsumeIntegralInRange(0, 3);
-      case 1: return std::numeric_limits<int32_t>::min() + input_.ConsumeIntegralInRange(0, 3);
-      case 2: return input_.ConsumeIntegral<int32_t>();
-      case 3: return input_.ConsumeIntegralInRange(1 << 28, 1 << 30);
-      default: return input_.ConsumeIntegralInRange(-kMaxSide - 5, kMaxSide + 5);
+      case 0:
+        return std::numeric_limits<int32_t>::max() - input_.ConsumeIntegralInRange(0, 3);
+      case 1:
+        return std::numeric_limits<int32_t>::min() + input_.ConsumeIntegralInRange(0, 3);
+      case 2:
+        return input_.ConsumeIntegral<int32_t>();
+      case 3:
+        return input_.ConsumeIntegralInRange(1 << 28, 1 << 30);
+      default:
+        return input_.ConsumeIntegralInRange(-kMaxSide - 5, kMaxSide + 5);
     }
   }
 
   uint32_t PickLineNumber(int32_t height) {
     switch (input_.ConsumeIntegralInRange(0, 3)) {
-      case 0: return static_cast<uint32_t>(std::max(height, 0));
-      case 1: return input_.ConsumeIntegral<uint32_t>();
-      default: return input_.ConsumeIntegralInRange<uint32_t>(0, kMaxSide + 5);
+      case 0:
+        return static_cast<uint32_t>(std::max(height, 0));
+      case 1:
+        return input_.ConsumeIntegral<uint32_t>();
+      default:
+        return input_.ConsumeIntegralInRange<uint32_t>(0, kMaxSide + 5);
     }
   }
 
@@ -299,11 +348,10 @@ class Session {
     const int32_t result = gdi::GetDIBits(hdc, h, start, lines, span, info, usage);
 
     const gdi::BITMAPINFOHEADER& header = info.bmiHeader;
-    const bool valid = usage == gdi::DIB_RGB_COLORS && header.biSize == 40 &&
-                       header.biPlanes == 1 && header.biBitCount == 24 &&
-                       header.biCompression == gdi::BI_RGB && contexts_.contains(hdc) &&
-                       bitmap != nullptr && header.biWidth == bitmap->width &&
-                       header.biHeight == bitmap->height;
+    const bool valid =
+        usage == gdi::DIB_RGB_COLORS && header.biSize == 40 && header.biPlanes == 1 &&
+        header.biBitCount == 24 && header.biCompression == gdi::BI_RGB && contexts_.contains(hdc) &&
+        bitmap != nullptr && header.biWidth == bitmap->width && header.biHeight == bitmap->height;
     if (!valid) {
       Check(result == 0, "a refused GetDIBits returns 0");
       Check(span == before, "a refused GetDIBits leaves the span untouched");
@@ -328,8 +376,9 @@ class Session {
       std::fill_n(line, stride, 0);
       for (size_t x = 0; x < static_cast<size_t>(bitmap->width); ++x) {
         const fuzz::Bgr bgr = fuzz::DeviceToBgr(
-            bitmap->bits_per_pixel,
-            bitmap->bits.data() + device_row * static_cast<size_t>(bitmap->width_bytes) + x * pixel);
+            bitmap->bits_per_pixel, bitmap->bits.data() +
+                                        device_row * static_cast<size_t>(bitmap->width_bytes) +
+                                        x * pixel);
         std::copy(bgr.begin(), bgr.end(), line + 3 * x);
       }
     }
@@ -344,7 +393,8 @@ class Session {
   void StretchDib() {
     const gdi::HDC hdc = PickHandle();
     const auto context = contexts_.find(hdc);
-    const ModelBitmap* target = context == contexts_.end() ? nullptr : FindBitmap(context->second.target);
+    const ModelBitmap* target =
+        context == contexts_.end() ? nullptr : FindBitmap(context->second.target);
     const gdi::BITMAPINFO info = PickHeader(target);
     const int32_t x_dest = PickCoordinate();
     const int32_t y_dest = PickCoordinate();
@@ -366,15 +416,15 @@ class Session {
 
     if (context != contexts_.end()) touched_.insert(context->second.target);
     shown_calls = 0;
-    const int32_t result = gdi::StretchDIBits(hdc, x_dest, y_dest, width, height, x_src, y_src,
-                                              src_width, src_height, std::span<const uint8_t>(span),
-                                              info, usage, rop);
+    const int32_t result =
+        gdi::StretchDIBits(hdc, x_dest, y_dest, width, height, x_src, y_src, src_width, src_height,
+                           std::span<const uint8_t>(span), info, usage, rop);
     Check(span == before, "StretchDIBits leaves its span as it was");
-    const bool valid = usage == gdi::DIB_RGB_COLORS && rop == gdi::SRCCOPY &&
-                       header.biSize == 40 && header.biPlanes == 1 && header.biBitCount == 24 &&
+    const bool valid = usage == gdi::DIB_RGB_COLORS && rop == gdi::SRCCOPY && header.biSize == 40 &&
+                       header.biPlanes == 1 && header.biBitCount == 24 &&
                        header.biCompression == gdi::BI_RGB && width == src_width &&
-                       height == src_height && width >= 0 && height >= 0 &&
-                       header.biWidth > 0 && header.biHeight > 0 && target != nullptr;
+                       height == src_height && width >= 0 && height >= 0 && header.biWidth > 0 &&
+                       header.biHeight > 0 && target != nullptr;
     if (!valid) {
       Check(result == 0, "a refused StretchDIBits returns 0");
       Check(shown_calls == 0, "a refused StretchDIBits shows nothing");
@@ -382,7 +432,8 @@ class Session {
     }
     // The DIB lines that lie whole in the span are its bottom ones; in rows
     // counted from the top, rows first_row .. biHeight - 1.
-    const int64_t available = std::min<int64_t>(header.biHeight, static_cast<int64_t>(span.size()) / stride);
+    const int64_t available =
+        std::min<int64_t>(header.biHeight, static_cast<int64_t>(span.size()) / stride);
     const int64_t first_row = header.biHeight - available;
     Range cols{0, width};
     cols = Intersect(cols, x_src, header.biWidth);
@@ -402,8 +453,9 @@ class Session {
       const int64_t dib_line = header.biHeight - 1 - (y_src + dy);
       for (int64_t dx = cols.begin; dx < cols.end; ++dx) {
         const uint8_t* source = span.data() + dib_line * stride + (x_src + dx) * 3;
-        const size_t offset = static_cast<size_t>(y_dest + dy) * static_cast<size_t>(bits.width_bytes) +
-                              static_cast<size_t>(x_dest + dx) * pixel;
+        const size_t offset =
+            static_cast<size_t>(y_dest + dy) * static_cast<size_t>(bits.width_bytes) +
+            static_cast<size_t>(x_dest + dx) * pixel;
         fuzz::BgrToDevice(bits.bits_per_pixel, {source[0], source[1], source[2]},
                           bits.bits.data() + offset);
       }
@@ -491,8 +543,9 @@ class Session {
     for (const auto& [h, view] : views) {
       const ModelBitmap* bitmap = FindBitmap(h);
       if (touched_.contains(h) || bitmap == nullptr) continue;
-      Check(std::equal(view.bits.begin(), view.bits.end(), bitmap->bits.begin(), bitmap->bits.end()),
-            "a view stays valid across calls that leave its bitmap alone");
+      Check(
+          std::equal(view.bits.begin(), view.bits.end(), bitmap->bits.begin(), bitmap->bits.end()),
+          "a view stays valid across calls that leave its bitmap alone");
     }
   }
 
@@ -504,7 +557,8 @@ class Session {
                 view->width_bytes == bitmap.width_bytes &&
                 view->bits_per_pixel == bitmap.bits_per_pixel,
             "a bitmap keeps its geometry");
-      if (!std::equal(view->bits.begin(), view->bits.end(), bitmap.bits.begin(), bitmap.bits.end())) {
+      if (!std::equal(view->bits.begin(), view->bits.end(), bitmap.bits.begin(),
+                      bitmap.bits.end())) {
         std::fprintf(stderr, "bitmap %d (%dx%d at %d bits) differs from its model\n", h,
                      bitmap.width, bitmap.height, bitmap.bits_per_pixel);
         fuzz::Fail("every bitmap holds what the calls made to it wrote");

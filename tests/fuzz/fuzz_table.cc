@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(want.has_value(), "a floor outside int32 throws OverflowError");
   for (size_t i = 0; i < got.size(); ++i) {
     if (got[i] != (*want)[i]) {
-      std::fprintf(stderr, "factor %a: entry %zu is %d, want %d\n", static_cast<double>(factor),
-                   i, got[i], (*want)[i]);
+      std::fprintf(stderr, "factor %a: entry %zu is %d, want %d\n", static_cast<double>(factor), i,
+                   got[i], (*want)[i]);
       fuzz::Fail("every entry equals min(255, max(0, floor(i * f)))");
     }
   }

@@ -14,8 +14,8 @@
 
 namespace {
 
-using gdi_test::Bytes;
 using gdi::Dib24Info;
+using gdi_test::Bytes;
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
@@ -25,13 +25,23 @@ TEST(ScanLineBytes, DeviceLinesAreBroughtUpToAnEvenCount) {
     std::optional<int32_t> expected;
   };
   const Case cases[] = {
-      {0, 24, 0},           {1, 16, 2},          {1, 24, 4},
-      {1, 32, 4},           {2, 24, 6},          {3, 24, 10},
-      {3, 16, 6},           {400, 24, 1200},     {400, 32, 1600},
-      {kMax / 4, 32, kMax / 4 * 4},              {kMax / 4 + 1, 32, std::nullopt},
-      {kMax / 3 + 1, 24, std::nullopt},          {kMax, 16, std::nullopt},
-      {-1, 24, std::nullopt},                    {1, 8, std::nullopt},
-      {1, 15, std::nullopt},                     {1, 0, std::nullopt},
+      {0, 24, 0},
+      {1, 16, 2},
+      {1, 24, 4},
+      {1, 32, 4},
+      {2, 24, 6},
+      {3, 24, 10},
+      {3, 16, 6},
+      {400, 24, 1200},
+      {400, 32, 1600},
+      {kMax / 4, 32, kMax / 4 * 4},
+      {kMax / 4 + 1, 32, std::nullopt},
+      {kMax / 3 + 1, 24, std::nullopt},
+      {kMax, 16, std::nullopt},
+      {-1, 24, std::nullopt},
+      {1, 8, std::nullopt},
+      {1, 15, std::nullopt},
+      {1, 0, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(gdi::DeviceScanLineBytes(c.width, c.bpp), c.expected)
@@ -45,9 +55,16 @@ TEST(ScanLineBytes, DibLinesAreBroughtUpToAMultipleOfFour) {
     std::optional<int32_t> expected;
   };
   const Case cases[] = {
-      {0, 0},  {1, 4},  {2, 8},  {3, 12}, {4, 12},
-      {5, 16}, {400, 1200},      {715827881, 2147483644},
-      {715827882, std::nullopt}, {kMax, std::nullopt},
+      {0, 0},
+      {1, 4},
+      {2, 8},
+      {3, 12},
+      {4, 12},
+      {5, 16},
+      {400, 1200},
+      {715827881, 2147483644},
+      {715827882, std::nullopt},
+      {kMax, std::nullopt},
       {-1, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(gdi::DibScanLineBytes(c.width), c.expected) << c.width;
@@ -58,8 +75,8 @@ TEST(CreateDeviceBitmap, RefusesWhatCannotBeMade) {
     int32_t width, height, bpp;
   };
   const Case cases[] = {
-      {1, 1, 8},  {1, 1, 1}, {1, 1, 15}, {1, 1, 0},      {-1, 1, 32},
-      {1, -1, 32}, {kMax, 1, 32},        {65536, 8192, 32},  // exactly 2^31 bytes
+      {1, 1, 8},         {1, 1, 1},   {1, 1, 15},    {1, 1, 0},
+      {-1, 1, 32},       {1, -1, 32}, {kMax, 1, 32}, {65536, 8192, 32},  // exactly 2^31 bytes
       {kMax / 2, 2, 16},  // each line fits, the whole does not
   };
   for (const Case& c : cases) {
@@ -197,8 +214,8 @@ TEST_F(BadHandles, ContextCallsFailAndTouchNothing) {
     EXPECT_EQ(gdi::GetDIBits(bad.handle, bitmap_.get(), 0, 2, buffer, info, gdi::DIB_RGB_COLORS),
               0);
     EXPECT_EQ(buffer, std::vector<uint8_t>(64, 0xEE));
-    EXPECT_EQ(gdi::StretchDIBits(bad.handle, 0, 0, 3, 2, 0, 0, 3, 2, dib, info,
-                                 gdi::DIB_RGB_COLORS, gdi::SRCCOPY),
+    EXPECT_EQ(gdi::StretchDIBits(bad.handle, 0, 0, 3, 2, 0, 0, 3, 2, dib, info, gdi::DIB_RGB_COLORS,
+                                 gdi::SRCCOPY),
               0);
     EXPECT_EQ(Bytes(bitmap_.get()), before_);
   }

@@ -93,8 +93,8 @@ TEST(RowKernels, PlainLoopMatchesThePixelModel) {
     for (size_t pixels = 0; pixels <= kMaxPixels; ++pixels) {
       SCOPED_TRACE(std::string(conversion.name) + ", " + std::to_string(pixels) + " pixels");
       const SourceRow src(pixels, conversion.src_pixel, 0, static_cast<unsigned>(pixels));
-      const std::vector<uint8_t> out = Convert(conversion.variants.back().convert, src.row,
-                                               pixels * conversion.dst_pixel);
+      const std::vector<uint8_t> out =
+          Convert(conversion.variants.back().convert, src.row, pixels * conversion.dst_pixel);
       ExpectGuardsIntact(out);
       std::vector<uint8_t> expected(conversion.dst_pixel);
       for (size_t x = 0; x < pixels; ++x) {

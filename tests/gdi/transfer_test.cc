@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,11 +16,11 @@
 
 namespace {
 
+using gdi::Dib24Info;
 using gdi_test::Bgr;
 using gdi_test::Bytes;
-using gdi::Dib24Info;
-using gdi_test::DibStride;
 using gdi_test::DeviceStride;
+using gdi_test::DibStride;
 
 constexpr int32_t kDepths[] = {16, 24, 32};
 constexpr uint8_t kGuard = 0xEE;
@@ -28,7 +28,8 @@ constexpr uint8_t kGuard = 0xEE;
 // A bitmap with a memory context on it, both deleted at the end.
 struct Canvas {
   Canvas(int32_t width, int32_t height, int32_t bpp)
-      : bitmap(gdi::CreateDeviceBitmap(width, height, bpp)), dc(gdi::CreateMemoryDC(bitmap.get())) {}
+      : bitmap(gdi::CreateDeviceBitmap(width, height, bpp)),
+        dc(gdi::CreateMemoryDC(bitmap.get())) {}
   gdi::UniqueObject bitmap;
   gdi::UniqueObject dc;
 };
@@ -58,8 +59,8 @@ TEST(RoundTrip, DeviceToDibAndBackAtEveryDepthAndWidth) {
                   h);
         for (int32_t y = 0; y < h; ++y) {
           for (int32_t x = 0; x < w; ++x) {
-            const Bgr expected = gdi_test::DecodeDevicePixel(
-                &device[gdi_test::DeviceOffset(x, y, w, bpp)], bpp);
+            const Bgr expected =
+                gdi_test::DecodeDevicePixel(&device[gdi_test::DeviceOffset(x, y, w, bpp)], bpp);
             ASSERT_EQ(gdi_test::DibPixel(dib, x, y, w, h), expected) << x << "," << y;
           }
           // The DIB's padding is written as zero.
@@ -167,8 +168,8 @@ TEST(GetDIBits, WritesTheLinesAskedForBottomFirst) {
     uint32_t start, lines;
     int32_t written;
   };
-  const Case cases[] = {{1, 2, 2}, {0, 9, 5}, {4, 1, 1}, {3, 100, 2}, {5, 1, 0}, {9, 1, 0},
-                        {0, 0, 0}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0}};
+  const Case cases[] = {{1, 2, 2}, {0, 9, 5}, {4, 1, 1}, {3, 100, 2},
+                        {5, 1, 0}, {9, 1, 0}, {0, 0, 0}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.start) + " + " + std::to_string(c.lines));
     std::vector<uint8_t> part(whole.size() + 8, kGuard);
@@ -243,14 +244,13 @@ TEST(StretchDIBits, RefusesAnyOtherRequestAndDrawsNothing) {
        gdi::SRCCOPY},
       {"negative width", w, h, w, h, [](gdi::BITMAPINFO& i) { i.bmiHeader.biWidth = -w; }, 0,
        gdi::SRCCOPY},
-      {"empty", w, h, w, h, [](gdi::BITMAPINFO& i) { i.bmiHeader.biHeight = 0; }, 0,
-       gdi::SRCCOPY},
+      {"empty", w, h, w, h, [](gdi::BITMAPINFO& i) { i.bmiHeader.biHeight = 0; }, 0, gdi::SRCCOPY},
   };
   for (const Case& c : cases) {
     gdi::BITMAPINFO info = Dib24Info(w, h);
     c.change(info);
-    EXPECT_EQ(gdi::StretchDIBits(canvas.dc.get(), 0, 0, c.dest_w, c.dest_h, 0, 0, c.src_w,
-                                 c.src_h, dib, info, c.usage, c.rop),
+    EXPECT_EQ(gdi::StretchDIBits(canvas.dc.get(), 0, 0, c.dest_w, c.dest_h, 0, 0, c.src_w, c.src_h,
+                                 dib, info, c.usage, c.rop),
               0)
         << c.name;
     EXPECT_EQ(Bytes(canvas.bitmap.get()), before) << c.name;
@@ -264,11 +264,21 @@ TEST(StretchDIBits, ClipsToTheDibAndToTheBitmap) {
     int32_t x_dest, y_dest, w, h, x_src, y_src;
   };
   const Case cases[] = {
-      {0, 0, 5, 4, 0, 0},     {1, 1, 5, 4, 0, 0},     {3, 4, 5, 4, 0, 0},
-      {-2, -1, 5, 4, 0, 0},   {0, 0, 5, 4, 2, 1},     {2, 3, 3, 2, 1, 1},
-      {0, 0, 7, 6, -1, -1},   {6, 5, 5, 4, 0, 0},     {7, 0, 5, 4, 0, 0},
-      {0, 6, 5, 4, 0, 0},     {-5, 0, 5, 4, 0, 0},    {0, 0, 5, 4, 5, 0},
-      {0, 0, 5, 4, 0, 4},     {0, 0, 0, 0, 0, 0},     {-2147483647 - 1, 0, 5, 4, 0, 0},
+      {0, 0, 5, 4, 0, 0},
+      {1, 1, 5, 4, 0, 0},
+      {3, 4, 5, 4, 0, 0},
+      {-2, -1, 5, 4, 0, 0},
+      {0, 0, 5, 4, 2, 1},
+      {2, 3, 3, 2, 1, 1},
+      {0, 0, 7, 6, -1, -1},
+      {6, 5, 5, 4, 0, 0},
+      {7, 0, 5, 4, 0, 0},
+      {0, 6, 5, 4, 0, 0},
+      {-5, 0, 5, 4, 0, 0},
+      {0, 0, 5, 4, 5, 0},
+      {0, 0, 5, 4, 0, 4},
+      {0, 0, 0, 0, 0, 0},
+      {-2147483647 - 1, 0, 5, 4, 0, 0},
       {2147483647, 2147483647, 2147483647, 2147483647, 0, 0},
       {0, 0, 2147483647, 2147483647, -2147483647 - 1, -2147483647 - 1},
   };
@@ -295,17 +305,17 @@ TEST(StretchDIBits, ClipsToTheDibAndToTheBitmap) {
           row_drawn = true;
           const Bgr pixel = gdi_test::DibPixel(dib, static_cast<int32_t>(sx),
                                                static_cast<int32_t>(sy), dib_w, dib_h);
-          gdi_test::EncodeDevicePixel(pixel, bpp,
-                                      &expected[gdi_test::DeviceOffset(static_cast<int32_t>(dx),
-                                                                       static_cast<int32_t>(dy),
-                                                                       dev_w, bpp)]);
+          gdi_test::EncodeDevicePixel(
+              pixel, bpp,
+              &expected[gdi_test::DeviceOffset(static_cast<int32_t>(dx), static_cast<int32_t>(dy),
+                                               dev_w, bpp)]);
         }
         rows_drawn += row_drawn ? 1 : 0;
       }
-      EXPECT_EQ(gdi::StretchDIBits(canvas.dc.get(), c.x_dest, c.y_dest, c.w, c.h, c.x_src,
-                                   c.y_src, c.w, c.h, dib, Dib24Info(dib_w, dib_h),
-                                   gdi::DIB_RGB_COLORS, gdi::SRCCOPY),
-                rows_drawn);
+      EXPECT_EQ(
+          gdi::StretchDIBits(canvas.dc.get(), c.x_dest, c.y_dest, c.w, c.h, c.x_src, c.y_src, c.w,
+                             c.h, dib, Dib24Info(dib_w, dib_h), gdi::DIB_RGB_COLORS, gdi::SRCCOPY),
+          rows_drawn);
       EXPECT_EQ(Bytes(canvas.bitmap.get()), expected);
     }
   }
@@ -378,7 +388,8 @@ TEST_P(ShortSpan, SetBitmapBitsCopiesOneLineFewerLeavingTheLastLine) {
   EXPECT_EQ(gdi::SetBitmapBits(canvas_->bitmap.get(), Size(device_size_),
                                std::span(source).first(device_size_ - 1)),
             Size(device_size_ - line));
-  std::vector<uint8_t> expected(source.begin(), source.begin() + static_cast<ptrdiff_t>(device_size_ - line));
+  std::vector<uint8_t> expected(source.begin(),
+                                source.begin() + static_cast<ptrdiff_t>(device_size_ - line));
   expected.insert(expected.end(), device_.end() - static_cast<ptrdiff_t>(line), device_.end());
   EXPECT_EQ(Bytes(canvas_->bitmap.get()), expected);
 }
@@ -403,9 +414,10 @@ TEST(BitmapBits, CopiesMinOfCountSpanAndBitmapInWholeLines) {
     size_t span;
     int32_t copied;
   };
-  const Case cases[] = {{40, 40, 40}, {100, 100, 40}, {39, 100, 30}, {100, 39, 30},
-                        {9, 100, 0},  {0, 100, 0},    {-1, 100, 0},  {-2147483647 - 1, 100, 0},
-                        {2147483647, 100, 40},        {10, 0, 0}};
+  const Case cases[] = {
+      {40, 40, 40},          {100, 100, 40}, {39, 100, 30}, {100, 39, 30},
+      {9, 100, 0},           {0, 100, 0},    {-1, 100, 0},  {-2147483647 - 1, 100, 0},
+      {2147483647, 100, 40}, {10, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " from " + std::to_string(c.span));
     std::vector<uint8_t> before = Bytes(canvas.bitmap.get());

@@ -34,8 +34,8 @@ std::vector<uint8_t> Dib(uint8_t seed, int32_t width = kW, int32_t height = kH) 
 
 // The device bytes a DIB becomes at a depth, drawn by gdi itself (whose
 // conversions have their own tests).
-std::vector<uint8_t> DeviceBytes(const std::vector<uint8_t>& dib, int32_t bpp,
-                                 int32_t width = kW, int32_t height = kH) {
+std::vector<uint8_t> DeviceBytes(const std::vector<uint8_t>& dib, int32_t bpp, int32_t width = kW,
+                                 int32_t height = kH) {
   gdi::UniqueObject bitmap(gdi::CreateDeviceBitmap(width, height, bpp));
   gdi::UniqueObject dc(gdi::CreateMemoryDC(bitmap.get()));
   gdi::StretchDIBits(dc.get(), 0, 0, width, height, 0, 0, width, height, dib,
@@ -225,8 +225,14 @@ TEST_P(PictureBoxRules, SetPictureRefusesWhatItCannotShow) {
   const gdi::HBITMAP stale = gdi::CreateDeviceBitmap(kW, kH, bpp_);
   gdi::DeleteObject(stale);
   const gdi::HDC a_context = box_.hDC();
-  const gdi::HBITMAP bad[] = {0, -1, std::numeric_limits<int32_t>::max(), stale, a_context,
-                              narrower.get(), shorter.get(), other_depth.get()};
+  const gdi::HBITMAP bad[] = {0,
+                              -1,
+                              std::numeric_limits<int32_t>::max(),
+                              stale,
+                              a_context,
+                              narrower.get(),
+                              shorter.get(),
+                              other_depth.get()};
   for (const gdi::HBITMAP h : bad) {
     EXPECT_THROW(box_.SetPicture({h}), surface::ControlError) << h;
   }
@@ -282,8 +288,7 @@ TEST_P(PictureBoxRules, EachFlushShowsTheImageAsItStoodAtSetPicture) {
 
 TEST_P(PictureBoxRules, LoadPictureRefusesADibOneByteShortAndKeepsThePicture) {
   const std::vector<uint8_t> dib = Dib(50, 4, 2);
-  EXPECT_THROW(box_.LoadPicture(4, 2, std::span(dib).first(dib.size() - 1)),
-               surface::ControlError);
+  EXPECT_THROW(box_.LoadPicture(4, 2, std::span(dib).first(dib.size() - 1)), surface::ControlError);
   EXPECT_EQ(box_.ScaleWidth(), static_cast<float>(kW));
   EXPECT_EQ(Bytes(box_.Shown()), DeviceBytes(p1_, bpp_));
   EXPECT_EQ(box_.Shown().width, kW);
@@ -305,7 +310,9 @@ TEST_P(PictureBoxRules, LoadPictureReplacesTheBitmapsWithOnesOfTheNewSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PictureBoxRules, testing::Values(16, 24, 32),
-                         [](const auto& param_info) { return std::to_string(param_info.param) + "Bits"; });
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param) + "Bits";
+                         });
 
 TEST(PictureBox, AutoRedrawIsOnExactlyForMinusOne) {
   surface::PictureBox box(2, 2, 32);

@@ -51,7 +51,10 @@ QImage ShownOnScreen(const frmBrightness& form) {
 QString FirstMismatch(const QImage& before, const QImage& after, int percent, int times) {
   if (before.isNull() || before.size() != after.size()) {
     return QStringLiteral("sizes differ: %1 x %2 and %3 x %4")
-        .arg(before.width()).arg(before.height()).arg(after.width()).arg(after.height());
+        .arg(before.width())
+        .arg(before.height())
+        .arg(after.width())
+        .arg(after.height());
   }
   for (int y = 0; y < before.height(); ++y) {
     for (int x = 0; x < before.width(); ++x) {
@@ -79,7 +82,9 @@ struct Recorded {
     form.activateWindow();
     if (!QTest::qWaitForWindowExposed(&form)) qFatal("the window was not exposed");
   }
-  forms::PictureBoxWidget& Picture1() { return form.ControlAs<forms::PictureBoxWidget>("Picture1"); }
+  forms::PictureBoxWidget& Picture1() {
+    return form.ControlAs<forms::PictureBoxWidget>("Picture1");
+  }
   QLineEdit& TxtBrightness() { return form.ControlAs<QLineEdit>("TxtBrightness"); }
   QCheckBox& ChkAutoRedraw() { return form.ControlAs<QCheckBox>("ChkAutoRedraw"); }
   void Click(const QString& name) {
@@ -92,7 +97,9 @@ struct Recorded {
   }
 };
 
-std::string Digits(char first, int zeros) { return first + std::string(static_cast<size_t>(zeros), '0'); }
+std::string Digits(char first, int zeros) {
+  return first + std::string(static_cast<size_t>(zeros), '0');
+}
 
 }  // namespace
 
@@ -124,7 +131,8 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(shown.size(), QSize(400, 300));
     const QString mismatch = FirstMismatch(w.Picture1().ShownImage(), shown, 100, 1);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    QVERIFY(shown.pixel(0, 0) != shown.pixel(399, 299) || shown.pixel(0, 0) != shown.pixel(200, 150));
+    QVERIFY(shown.pixel(0, 0) != shown.pixel(399, 299) ||
+            shown.pixel(0, 0) != shown.pixel(200, 150));
   }
 
   void ControlGeometry_data() {
@@ -135,10 +143,10 @@ class FrmBrightnessTest : public QObject {
         << "CmdBrightnessBB" << QRect(8, 376, 193, 49)
         << "Change Brightness using BitmapBits (USE THIS ONLY IN 24/32-BIT COLOR MODES!!!)";
     QTest::newRow("ChkAutoRedraw") << "ChkAutoRedraw" << QRect(208, 352, 153, 14) << "AutoRedraw";
-    QTest::newRow("TxtBrightness") << "TxtBrightness" << QRect(328, 328, 33, 19)
-                                   << "Brightness Change (%):";
-    QTest::newRow("CmdBrightness") << "CmdBrightness" << QRect(8, 328, 193, 41)
-                                   << "Change Brightness using DIB Sections";
+    QTest::newRow("TxtBrightness")
+        << "TxtBrightness" << QRect(328, 328, 33, 19) << "Brightness Change (%):";
+    QTest::newRow("CmdBrightness")
+        << "CmdBrightness" << QRect(8, 328, 193, 41) << "Change Brightness using DIB Sections";
     QTest::newRow("Picture1") << "Picture1" << QRect(8, 8, 402, 302) << "";
     QTest::newRow("Label1") << "Label1" << QRect(208, 328, 121, 17) << "Brightness Change (%):";
   }
@@ -164,8 +172,8 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(w.ChkAutoRedraw().text(), QStringLiteral("AutoRedraw"));
     // The check box and the label show the window's light grey behind their
     // captions, at their right ends.
-    for (QWidget* control : {static_cast<QWidget*>(&w.ChkAutoRedraw()),
-                             &w.form.Control("Label1"), static_cast<QWidget*>(&w.form)}) {
+    for (QWidget* control : {static_cast<QWidget*>(&w.ChkAutoRedraw()), &w.form.Control("Label1"),
+                             static_cast<QWidget*>(&w.form)}) {
       const QImage painted = control->grab().toImage();
       QCOMPARE(QColor(painted.pixel(painted.width() - 2, painted.height() / 2)),
                QColor(192, 192, 192));
@@ -175,15 +183,16 @@ class FrmBrightnessTest : public QObject {
     const QRect needed = button.fontMetrics().boundingRect(
         button.CaptionRect(), forms::CommandButton::kCaptionFlags, button.text());
     QVERIFY2(button.CaptionRect().contains(needed),
-             qPrintable(QStringLiteral("caption needs %1 x %2").arg(needed.width()).arg(needed.height())));
+             qPrintable(
+                 QStringLiteral("caption needs %1 x %2").arg(needed.width()).arg(needed.height())));
     QVERIFY(needed.height() >= 2 * button.fontMetrics().height());
   }
 
   void TabOrder() {
     Recorded w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
-    const QStringList expected = {"Picture1", "CmdBrightness", "TxtBrightness", "ChkAutoRedraw",
-                                  "CmdBrightnessBB", "Picture1"};
+    const QStringList expected = {"Picture1",      "CmdBrightness",   "TxtBrightness",
+                                  "ChkAutoRedraw", "CmdBrightnessBB", "Picture1"};
     QCOMPARE(QApplication::focusWidget()->objectName(), expected.front());
     for (qsizetype i = 1; i < expected.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -196,8 +205,8 @@ class FrmBrightnessTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("percent");
     for (const char* button : {"CmdBrightness", "CmdBrightnessBB"}) {
-      for (const auto& [text, percent] : {std::pair{"150", 150}, {"100", 100}, {"abc", 0},
-                                          {"50", 50}, {"", 0}}) {
+      for (const auto& [text, percent] :
+           {std::pair{"150", 150}, {"100", 100}, {"abc", 0}, {"50", 50}, {"", 0}}) {
         QTest::addRow("%s %s", button, text) << button << text << percent;
       }
     }
@@ -306,7 +315,8 @@ class FrmBrightnessTest : public QObject {
     for (const char* button : {"CmdBrightness", "CmdBrightnessBB"}) {
       QTest::addRow("%s, conversion", button)
           << button << QString::fromStdString(Digits('1', 39)) << 0.5f;
-      QTest::addRow("%s, table", button) << button << QString::fromStdString(Digits('1', 10)) << 1e8f;
+      QTest::addRow("%s, table", button)
+          << button << QString::fromStdString(Digits('1', 10)) << 1e8f;
     }
   }
   void Overflow() {

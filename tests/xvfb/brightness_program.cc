@@ -100,9 +100,16 @@ void BrightnessProgram::Click(Point place) const {
 }
 
 void BrightnessProgram::TypeText(const std::string& text, int delay_ms) const {
-  std::vector<std::string> command{"xdotool", "mousemove", "--window", std::to_string(window_),
-                                   std::to_string(kTextBox.x), std::to_string(kTextBox.y),
-                                   "click", "1", "key", "ctrl+a"};
+  std::vector<std::string> command{"xdotool",
+                                   "mousemove",
+                                   "--window",
+                                   std::to_string(window_),
+                                   std::to_string(kTextBox.x),
+                                   std::to_string(kTextBox.y),
+                                   "click",
+                                   "1",
+                                   "key",
+                                   "ctrl+a"};
   if (text.empty()) {
     command.insert(command.end(), {"BackSpace"});
   } else {
@@ -139,10 +146,11 @@ std::optional<std::string> BrightnessProgram::WaitForPicture(const XwdImage& exp
 
 std::string BrightnessProgram::CheckAlive() {
   if (!process_->IsRunning()) {
-    return "the program ended (" + process_->WaitForExit(milliseconds(0))->Describe() + "); output:\n" +
-           Output();
+    return "the program ended (" + process_->WaitForExit(milliseconds(0))->Describe() +
+           "); output:\n" + Output();
   }
-  const ToolResult name = display_.Run({"xdotool", "getwindowname", std::to_string(window_)}, kAnswer);
+  const ToolResult name =
+      display_.Run({"xdotool", "getwindowname", std::to_string(window_)}, kAnswer);
   if (!name.Succeeded() || name.out != std::string(kCaption) + "\n") {
     return "the window did not answer: " + name.out + name.err;
   }
@@ -155,9 +163,11 @@ std::string BrightnessProgram::CloseAndCheck() {
   const std::string output = Output();
   if (!status) return "the program did not end after the window was closed; output:\n" + output;
   std::string problems;
-  if (!status->exited || status->code != 0) problems += "it ended with " + status->Describe() + "; ";
+  if (!status->exited || status->code != 0)
+    problems += "it ended with " + status->Describe() + "; ";
   for (const char* report : {"ERROR: AddressSanitizer", "runtime error", "LeakSanitizer"}) {
-    if (output.find(report) != std::string::npos) problems += std::string("it printed \"") + report + "\"; ";
+    if (output.find(report) != std::string::npos)
+      problems += std::string("it printed \"") + report + "\"; ";
   }
   return problems.empty() ? "" : problems + "output:\n" + output;
 }

@@ -33,10 +33,31 @@ std::vector<uint8_t> MakeDump(const DumpLayout& layout, const std::vector<uint32
   const uint32_t header_size = 100 + static_cast<uint32_t>(name.size()) + 1;
   const uint32_t pixel_bytes = layout.bits_per_pixel / 8;
   const uint32_t bytes_per_line = (3 * pixel_bytes + 3) / 4 * 4 + 4;
-  const uint32_t fields[25] = {header_size, 7, 2, layout.bits_per_pixel == 16 ? 16u : 24u, 3, 2, 0,
-                               layout.byte_order, 32, layout.byte_order, 32, layout.bits_per_pixel,
-                               bytes_per_line, visual_class, layout.masks.red, layout.masks.green,
-                               layout.masks.blue, 8, 2, 2, 3, 2, 0, 0, 0};
+  const uint32_t fields[25] = {header_size,
+                               7,
+                               2,
+                               layout.bits_per_pixel == 16 ? 16u : 24u,
+                               3,
+                               2,
+                               0,
+                               layout.byte_order,
+                               32,
+                               layout.byte_order,
+                               32,
+                               layout.bits_per_pixel,
+                               bytes_per_line,
+                               visual_class,
+                               layout.masks.red,
+                               layout.masks.green,
+                               layout.masks.blue,
+                               8,
+                               2,
+                               2,
+                               3,
+                               2,
+                               0,
+                               0,
+                               0};
   std::vector<uint8_t> dump;
   for (const uint32_t f : fields) PutBig32(dump, f);
   dump.insert(dump.end(), name.begin(), name.end());
@@ -64,8 +85,8 @@ class XwdLayoutTest : public testing::TestWithParam<DumpLayout> {};
 TEST_P(XwdLayoutTest, ReadsEveryPixelInItsByteOrder) {
   const DumpLayout layout = GetParam();
   const uint32_t all = layout.masks.red | layout.masks.green | layout.masks.blue;
-  const std::vector<uint32_t> pixels{0x123456 & all, 0xFEDCBA & all, all, 0, 0x0F0F0F & all,
-                                     0xF0F0F0 & all};
+  const std::vector<uint32_t> pixels{0x123456 & all, 0xFEDCBA & all, all, 0,
+                                     0x0F0F0F & all, 0xF0F0F0 & all};
   const std::vector<uint8_t> dump = MakeDump(layout, pixels);
   const XwdImage image = ParseXwd(dump);
   EXPECT_EQ(image.width, 3);
@@ -105,7 +126,12 @@ TEST(ChannelTest, WidensByRepeatingTopBits) {
 TEST(ApplyTableTest, IdentityTableKeepsEvery565Pixel) {
   const auto identity = TableForText("100");
   ASSERT_TRUE(identity);
-  XwdImage all{.width = 256, .height = 256, .depth = 16, .bits_per_pixel = 16, .masks = kRgb565, .pixels = {}};
+  XwdImage all{.width = 256,
+               .height = 256,
+               .depth = 16,
+               .bits_per_pixel = 16,
+               .masks = kRgb565,
+               .pixels = {}};
   for (uint32_t p = 0; p < 65536; ++p) all.pixels.push_back(p);
   EXPECT_EQ(ApplyTable(all, *identity), all);
 }
@@ -113,8 +139,10 @@ TEST(ApplyTableTest, IdentityTableKeepsEvery565Pixel) {
 TEST(ApplyTableTest, MapsEvery8BitLevelOfEveryChannel) {
   const auto table = TableForText("150");
   ASSERT_TRUE(table);
-  XwdImage levels{.width = 256, .height = 1, .depth = 24, .bits_per_pixel = 32, .masks = kRgb888, .pixels = {}};
-  for (uint32_t i = 0; i < 256; ++i) levels.pixels.push_back(0xFF000000u | (i << 16) | ((255 - i) << 8) | i);
+  XwdImage levels{
+      .width = 256, .height = 1, .depth = 24, .bits_per_pixel = 32, .masks = kRgb888, .pixels = {}};
+  for (uint32_t i = 0; i < 256; ++i)
+    levels.pixels.push_back(0xFF000000u | (i << 16) | ((255 - i) << 8) | i);
   const XwdImage mapped = ApplyTable(levels, *table);
   for (uint32_t i = 0; i < 256; ++i) {
     const uint32_t t = static_cast<uint32_t>((*table)[i]);
@@ -138,8 +166,8 @@ TEST(ChildProcessTest, ToolRunPastItsBoundIsKilled) {
 }
 
 TEST(ChildProcessTest, CollectsOutputAndStatus) {
-  const ToolResult result = RunTool({"sh", "-c", "echo out; echo err >&2; exit 3"}, {{"X", "1"}},
-                                    milliseconds(5000));
+  const ToolResult result =
+      RunTool({"sh", "-c", "echo out; echo err >&2; exit 3"}, {{"X", "1"}}, milliseconds(5000));
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.out, "out\n");
   EXPECT_EQ(result.err, "err\n");
@@ -168,8 +196,9 @@ TEST_P(FixtureWindowTest, CaptureShowsThePatternAndCloseEndsIt) {
   ChildProcess fixture({FIXTURE_WINDOW_PATH}, display.Environment(),
                        (display.temp_dir() / "fixture.log").string());
   std::vector<WindowId> windows;
-  ASSERT_TRUE(WaitFor([&] { return (windows = display.VisibleWindowsNamed("^xvfb fixture$")).size() == 1; },
-                      milliseconds(20000)));
+  ASSERT_TRUE(
+      WaitFor([&] { return (windows = display.VisibleWindowsNamed("^xvfb fixture$")).size() == 1; },
+              milliseconds(20000)));
   XwdImage expected;
   XwdImage seen;
   const bool matched = WaitFor(
@@ -182,8 +211,9 @@ TEST_P(FixtureWindowTest, CaptureShowsThePatternAndCloseEndsIt) {
             const uint32_t g = 5u * static_cast<uint32_t>(y);
             const uint32_t b = 2u * static_cast<uint32_t>(x + y);
             const size_t i = static_cast<size_t>(y * seen.width + x);
-            expected.pixels[i] = depth == 16 ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
-                                             : (seen.pixels[i] & 0xFF000000u) | (r << 16) | (g << 8) | b;
+            expected.pixels[i] = depth == 16
+                                     ? ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)
+                                     : (seen.pixels[i] & 0xFF000000u) | (r << 16) | (g << 8) | b;
           }
         }
         return seen == expected;

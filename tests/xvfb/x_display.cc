@@ -242,7 +242,8 @@ XwdImage XvfbDisplay::Capture(WindowId window) const {
   if (!result.Succeeded()) {
     throw brightness::Error("xwd failed (" + result.status.Describe() + "): " + result.err);
   }
-  return ParseXwd(std::span(reinterpret_cast<const uint8_t*>(result.out.data()), result.out.size()));
+  return ParseXwd(
+      std::span(reinterpret_cast<const uint8_t*>(result.out.data()), result.out.size()));
 }
 
 void XvfbDisplay::RequestClose(WindowId window) const {

@@ -48,7 +48,8 @@ class XvfbDisplay {
   EnvironmentOverrides Environment() const;
 
   // Runs an X tool against this display.
-  ToolResult Run(const std::vector<std::string>& argv, milliseconds timeout = milliseconds(10000)) const;
+  ToolResult Run(const std::vector<std::string>& argv,
+                 milliseconds timeout = milliseconds(10000)) const;
 
   // The viewable windows whose name matches the regular expression (xdotool
   // search --onlyvisible --name).

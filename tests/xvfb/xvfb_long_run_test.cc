@@ -65,10 +65,30 @@ struct PictureModel {
 };
 
 std::string RandomText(std::mt19937& random, int& long_texts_left) {
-  static const std::vector<std::string> kTexts{
-      "150", "100", "50", "99.5", "101", "120", "80", "100.5", "110", "90", "150abc", " 75", "200",
-      "-50", "", "abc", "\xc3\xbcn\xc3\xaf" "c\xc3\xb6" "d\xc3\xa9", "150\xc3\xbc", "0",
-      "1" + std::string(39, '0'), "10000000000", "-10000000000"};
+  static const std::vector<std::string> kTexts{"150",
+                                               "100",
+                                               "50",
+                                               "99.5",
+                                               "101",
+                                               "120",
+                                               "80",
+                                               "100.5",
+                                               "110",
+                                               "90",
+                                               "150abc",
+                                               " 75",
+                                               "200",
+                                               "-50",
+                                               "",
+                                               "abc",
+                                               "\xc3\xbcn\xc3\xaf"
+                                               "c\xc3\xb6"
+                                               "d\xc3\xa9",
+                                               "150\xc3\xbc",
+                                               "0",
+                                               "1" + std::string(39, '0'),
+                                               "10000000000",
+                                               "-10000000000"};
   if (long_texts_left > 0 && std::uniform_int_distribution<int>(0, 99)(random) == 0) {
     --long_texts_left;
     std::string digits = "1";
@@ -80,7 +100,8 @@ std::string RandomText(std::mt19937& random, int& long_texts_left) {
 }
 
 std::string Shorten(const std::string& text) {
-  return text.size() <= 40 ? text : text.substr(0, 12) + "... (" + std::to_string(text.size()) + " chars)";
+  return text.size() <= 40 ? text
+                           : text.substr(0, 12) + "... (" + std::to_string(text.size()) + " chars)";
 }
 
 uint32_t SeedFromEnvironment() {
@@ -181,8 +202,8 @@ TEST_P(XvfbLongRunTest, RandomActionsKeepTheProgramAliveAndThePictureRight) {
     }
   }
   const auto spent = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-  std::cout << actions << " actions in " << spent.count() << " ms: " << counts[0] << " texts, " << counts[1]
-            << " DIB clicks, " << counts[2] << " BitmapBits clicks, " << counts[3]
+  std::cout << actions << " actions in " << spent.count() << " ms: " << counts[0] << " texts, "
+            << counts[1] << " DIB clicks, " << counts[2] << " BitmapBits clicks, " << counts[3]
             << " check box clicks; " << 2 - long_texts_left << " texts of 10,000 digits\n";
   ASSERT_TRUE(ok);
 

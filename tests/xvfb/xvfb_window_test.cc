@@ -50,7 +50,8 @@ TEST_P(XvfbWindowTest, ButtonsChangeThePictureThroughTheLevelTable) {
   program.Click(kDibButton);
   const XwdImage after_dib = ApplyTable(start, Table("150"));
   ASSERT_NE(after_dib, start) << "the start picture is one the change leaves as it is";
-  ASSERT_EQ(program.WaitForPicture(after_dib, kChangeShown), std::nullopt) << "after the DIB button";
+  ASSERT_EQ(program.WaitForPicture(after_dib, kChangeShown), std::nullopt)
+      << "after the DIB button";
   if (const char* path = std::getenv("BRIGHTNESS_SCREENSHOT"); path != nullptr && depth == 24) {
     SaveScreenshot(program.CaptureWindow(), path);
   }
@@ -63,7 +64,8 @@ TEST_P(XvfbWindowTest, ButtonsChangeThePictureThroughTheLevelTable) {
   } else {
     expected = ApplyTable(after_dib, Table("150"));
   }
-  ASSERT_EQ(program.WaitForPicture(expected, kChangeShown), std::nullopt) << "after the BitmapBits button";
+  ASSERT_EQ(program.WaitForPicture(expected, kChangeShown), std::nullopt)
+      << "after the BitmapBits button";
   EXPECT_TRUE(program.MessageBoxes().empty());
 
   // A new text, typed over the old one, used by the DIB button.

@@ -18,9 +18,26 @@ constexpr uint32_t kMsbFirst = 1;
 
 // The header fields in the order xwd writes them.
 enum Field : size_t {
-  kHeaderSize, kVersion, kPixmapFormat, kPixmapDepth, kPixmapWidth, kPixmapHeight, kXOffset,
-  kByteOrder, kBitmapUnit, kBitmapBitOrder, kBitmapPad, kBitsPerPixel, kBytesPerLine,
-  kVisualClass, kRedMask, kGreenMask, kBlueMask, kBitsPerRgb, kColormapEntries, kNColors,
+  kHeaderSize,
+  kVersion,
+  kPixmapFormat,
+  kPixmapDepth,
+  kPixmapWidth,
+  kPixmapHeight,
+  kXOffset,
+  kByteOrder,
+  kBitmapUnit,
+  kBitmapBitOrder,
+  kBitmapPad,
+  kBitsPerPixel,
+  kBytesPerLine,
+  kVisualClass,
+  kRedMask,
+  kGreenMask,
+  kBlueMask,
+  kBitsPerRgb,
+  kColormapEntries,
+  kNColors,
 };
 
 uint32_t BigEndian32(std::span<const uint8_t> bytes, size_t offset) {
@@ -113,8 +130,8 @@ XwdImage ParseXwd(std::span<const uint8_t> bytes) {
   const uint64_t pixels_at = header_size + uint64_t{field[kNColors]} * kColorEntryBytes;
   const uint64_t needed = pixels_at + bytes_per_line * height;
   if (bytes.size() < needed) {
-    throw XwdFormatError("XWD dump holds " + std::to_string(bytes.size()) + " bytes, its header announces " +
-                         std::to_string(needed));
+    throw XwdFormatError("XWD dump holds " + std::to_string(bytes.size()) +
+                         " bytes, its header announces " + std::to_string(needed));
   }
 
   XwdImage image;
@@ -136,8 +153,9 @@ XwdImage ParseXwd(std::span<const uint8_t> bytes) {
 
 std::optional<std::string> DescribeDifference(const XwdImage& expected, const XwdImage& seen) {
   if (expected.width != seen.width || expected.height != seen.height) {
-    return "size: expected " + std::to_string(expected.width) + " x " + std::to_string(expected.height) +
-           ", seen " + std::to_string(seen.width) + " x " + std::to_string(seen.height);
+    return "size: expected " + std::to_string(expected.width) + " x " +
+           std::to_string(expected.height) + ", seen " + std::to_string(seen.width) + " x " +
+           std::to_string(seen.height);
   }
   if (expected.masks != seen.masks) return std::string("channel masks differ");
   std::optional<size_t> first;
@@ -149,8 +167,8 @@ std::optional<std::string> DescribeDifference(const XwdImage& expected, const Xw
   }
   if (!first) return std::nullopt;
   const auto width = static_cast<size_t>(expected.width);
-  return std::to_string(count) + " pixels differ; first at (" + std::to_string(*first % width) + ", " +
-         std::to_string(*first / width) + "): expected " +
+  return std::to_string(count) + " pixels differ; first at (" + std::to_string(*first % width) +
+         ", " + std::to_string(*first / width) + "): expected " +
          DescribePixel(expected.pixels[*first], expected.masks) + ", seen " +
          DescribePixel(seen.pixels[*first], seen.masks);
 }
