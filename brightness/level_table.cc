@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -16,17 +17,33 @@ constexpr size_t kQuotedTextLimit = 24;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The text as a user would recognise it in a message, cut short when long.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A UTF-8 byte that starts a character (not a continuation byte).
+bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// The text as the user typed it, without its leading blanks and cut short
+// after kQuotedTextLimit characters, never inside one.
 std::string Quoted(std::string_view text) {
-  std::string quoted = "\"";
-  if (text.size() > kQuotedTextLimit) {
-    quoted.append(text.substr(0, kQuotedTextLimit));
-    quoted.append("...");
-  } else {
-    quoted.append(text);
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (StartsCharacter(text[i]) && ++characters > kQuotedTextLimit) {
+      return "\"" + std::string(text.substr(0, i)) + "\u2026\"";
+    }
   }
-  quoted.push_back('"');
-  return quoted;
+  return "\"" + std::string(text) + "\"";
+}
+
+// 842150400 as "842,150,400".
+std::string Grouped(int64_t number) {
+  const std::string digits = std::to_string(number < 0 ? -number : number);
+  std::string grouped = number < 0 ? "-" : "";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
+    grouped.push_back(digits[i]);
+  }
+  return grouped;
 }
 
 // The leading number of a text, split into its parts; digits holds the digits
@@ -40,7 +57,7 @@ struct LeadingNumber {
 LeadingNumber ScanLeadingNumber(std::string_view text) {
   LeadingNumber number;
   size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  while (i < text.size() && IsBlank(text[i])) ++i;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
     number.negative = text[i] == '-';
     ++i;
@@ -77,21 +94,24 @@ double ReadLeadingNumber(std::string_view text) {
   return number.negative ? -value : value;
 }
 
-std::string FactorAsPercentage(float brightness) {
-  char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(brightness) * 100.0);
-  return std::string(buffer, result.ptr);
-}
-
 }  // namespace
+
+std::string BrightnessRangeMessage(std::string_view typed, BrightnessRangeError::Side side) {
+  const std::string quoted = Quoted(typed);
+  const std::string what =
+      side == BrightnessRangeError::Side::kTooLarge ? "too large" : "too far below zero";
+  return "The brightness " + (quoted == "\"\"" ? std::string() : quoted + " ") + "is " + what +
+         ". Type a percentage from " + Grouped(-int64_t{kLargestPercentage}) + " % to " +
+         Grouped(kLargestPercentage) + " %.";
+}
 
 float BrightnessFactorFromText(std::string_view text) {
   const double value = ReadLeadingNumber(text);
   const float percentage = static_cast<float>(value);
   if (std::isinf(percentage)) {
-    throw OverflowError("The brightness " + Quoted(text) +
-                        " is too large: it must be a number below 3.4E+38.");
+    const auto side = percentage < 0 ? BrightnessRangeError::Side::kTooFarBelowZero
+                                     : BrightnessRangeError::Side::kTooLarge;
+    throw BrightnessRangeError(BrightnessRangeMessage(text, side), side, -1);
   }
   return percentage / 100.0f;
 }
@@ -105,9 +125,9 @@ BrightnessTable BuildBrightnessTable(float brightness) {
     const double level = std::floor(static_cast<double>(i) * factor);
     if (!(level >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
           level <= static_cast<double>(std::numeric_limits<int32_t>::max()))) {
-      throw OverflowError("The brightness " + FactorAsPercentage(brightness) +
-                          "% is too large: the levels would overflow from level " +
-                          std::to_string(i) + " on.");
+      const auto side = factor < 0 ? BrightnessRangeError::Side::kTooFarBelowZero
+                                   : BrightnessRangeError::Side::kTooLarge;
+      throw BrightnessRangeError(BrightnessRangeMessage("", side), side, i);
     }
     int32_t entry = static_cast<int32_t>(level);
     ByteMe(entry);

@@ -1,10 +1,12 @@
 #include "window/frm_brightness.h"
 
+#include <exception>
 #include <utility>
 
 #include "bitmap/bitmap_bits.h"
 #include "bitmap/dib_transfer.h"
 #include "bitmap/picture_surface.h"
+#include "brightness/errors.h"
 #include "brightness/level_table.h"
 #include "window/frm_brightness_description.h"
 
@@ -18,6 +20,17 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter)
   BindClick("ChkAutoRedraw", [this] { ChkAutoRedraw_Click(); });
   BindClick("CmdBrightness", [this] { CmdBrightness_Click(); });
   BindClick("CmdBrightnessBB", [this] { CmdBrightnessBB_Click(); });
+}
+
+QString frmBrightness::DescribeError(const std::exception_ptr& error) const {
+  try {
+    std::rethrow_exception(error);
+  } catch (const brightness::BrightnessRangeError& e) {
+    return QString::fromStdString(
+        brightness::BrightnessRangeMessage(forms::Text(TxtBrightness), e.side()));
+  } catch (...) {
+    return forms::Form::DescribeError(error);
+  }
 }
 
 void frmBrightness::ChkAutoRedraw_Click() {

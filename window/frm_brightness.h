@@ -30,6 +30,12 @@ class frmBrightness final : public forms::Form {
   const brightness::PixelArray& pixel_data() const { return PixelData; }
   float brightness_factor() const { return BrightnessFactor; }
 
+ protected:
+  // A brightness that cannot be used is told with the text box's text, which
+  // still holds what the handler read: nothing runs between the handler's
+  // end and its report.
+  QString DescribeError(const std::exception_ptr& error) const override;
+
  private:
   forms::PictureBoxWidget& Picture1;
   QLineEdit& TxtBrightness;

@@ -65,7 +65,10 @@ class CheckBox final : public QCheckBox {
 }  // namespace
 
 void ShowErrorBox(QWidget& form, const QString& message) {
-  QMessageBox::critical(&form, form.windowTitle(), message);
+  // A dialog is a window of its own and does not take the form's font.
+  QMessageBox box(QMessageBox::Critical, form.windowTitle(), message, QMessageBox::Ok, &form);
+  box.setFont(form.font());
+  box.exec();
 }
 
 QString ErrorMessage(const std::exception_ptr& error) {
@@ -167,9 +170,11 @@ void Form::Dispatch(const std::function<void()>& handler) {
   try {
     handler();
   } catch (...) {
-    reporter_(*this, ErrorMessage(std::current_exception()));
+    reporter_(*this, DescribeError(std::current_exception()));
   }
 }
+
+QString Form::DescribeError(const std::exception_ptr& error) const { return ErrorMessage(error); }
 
 void Form::Show() {
   if (description_.start_up_position == StartUpPosition::kCenterScreen) {

@@ -27,7 +27,8 @@ namespace forms {
 // Shows a message to the user about an error that ended a handler.
 using ErrorReporter = std::function<void(QWidget& form, const QString& message)>;
 
-// A modal critical QMessageBox over the form, titled with its caption.
+// A modal critical QMessageBox over the form, titled with its caption and
+// written in the form's font.
 void ShowErrorBox(QWidget& form, const QString& message);
 
 // What the user is told: a brightness::Error's own message, written for
@@ -75,6 +76,11 @@ class Form : public QWidget {
 
   // Shows the window where its start-up position says.
   void Show();
+
+ protected:
+  // What the user is told about an error that ended a handler: ErrorMessage,
+  // unless a form words an error in the terms of its own controls.
+  virtual QString DescribeError(const std::exception_ptr& error) const;
 
  private:
   QWidget* CreateControl(const ControlDescription& control);

@@ -159,42 +159,120 @@ TEST(BuildBrightnessTableTest, ShapesOfWholeTables) {
   EXPECT_EQ(BuildBrightnessTable(-std::numeric_limits<float>::denorm_min()), BrightnessTable{});
 }
 
-// Returns the message of the overflow that building the table raises.
-std::string OverflowMessage(float factor) {
+// The overflow that building the table raises: the entry it stopped at and
+// its message; entry -2 when there was none.
+struct TableOverflow {
+  int first_level = -2;
+  BrightnessRangeError::Side side = BrightnessRangeError::Side::kTooLarge;
+  std::string message;
+};
+TableOverflow OverflowOf(float factor) {
   try {
     BuildBrightnessTable(factor);
-  } catch (const OverflowError& error) {
-    return error.what();
+  } catch (const BrightnessRangeError& error) {
+    return {error.first_level(), error.side(), error.what()};
   }
-  return "no overflow";
+  return {};
 }
 
 TEST(BuildBrightnessTableTest, OverflowAtTheFirstProductBeyond32Bits) {
   // 21 * 1e8 fits, 22 * 1e8 exceeds 2^31 - 1.
-  EXPECT_NE(OverflowMessage(1e8f).find("from level 22 on"), std::string::npos)
-      << OverflowMessage(1e8f);
+  EXPECT_EQ(OverflowOf(1e8f).first_level, 22);
 
   // (2^31 - 1) / 255 = 8421504.996...; singles there are whole numbers.
   const float largest = 8421504.0f;
   const float next = 8421505.0f;
   ASSERT_EQ(std::nextafter(largest, 1e9f), next);
+  ASSERT_EQ(static_cast<float>(kLargestFactor), largest);
   BrightnessTable table{};
   ASSERT_NO_THROW(table = BuildBrightnessTable(largest));
   EXPECT_EQ(table[0], 0);
   for (size_t i = 1; i < 256; ++i) EXPECT_EQ(table[i], 255) << i;
-  EXPECT_NE(OverflowMessage(next).find("from level 255 on"), std::string::npos)
-      << OverflowMessage(next);
+  EXPECT_EQ(OverflowOf(next).first_level, 255);
 
-  // Negative factors overflow at the same magnitudes.
+  // Negative factors overflow at the same magnitudes, on the other side.
   EXPECT_NO_THROW(BuildBrightnessTable(-largest));
-  EXPECT_THROW(BuildBrightnessTable(-next), OverflowError);
+  EXPECT_EQ(OverflowOf(-next).first_level, 255);
+  EXPECT_EQ(OverflowOf(-next).side, BrightnessRangeError::Side::kTooFarBelowZero);
+  EXPECT_EQ(OverflowOf(next).side, BrightnessRangeError::Side::kTooLarge);
 
   for (const float odd :
        {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
         -std::numeric_limits<float>::infinity()}) {
-    EXPECT_NE(OverflowMessage(odd).find("from level 0 on"), std::string::npos) << odd;
+    EXPECT_EQ(OverflowOf(odd).first_level, 0) << odd;
   }
-  EXPECT_NE(OverflowMessage(1e8f).find("too large"), std::string::npos);
+  EXPECT_EQ(OverflowOf(-std::numeric_limits<float>::infinity()).side,
+            BrightnessRangeError::Side::kTooFarBelowZero);
+}
+
+// The range the messages give is exactly what works, read from a text.
+TEST(BuildBrightnessTableTest, EveryPercentageOfTheGivenRangeWorks) {
+  EXPECT_EQ(kLargestPercentage, 842'150'400);
+  for (const char* text : {"842150400", "-842150400", "842150400.0001"}) {
+    EXPECT_NO_THROW(BuildBrightnessTable(BrightnessFactorFromText(text))) << text;
+  }
+  // The next single percentages beyond it.
+  for (const char* text : {"842150464", "-842150464"}) {
+    EXPECT_THROW(BuildBrightnessTable(BrightnessFactorFromText(text)), BrightnessRangeError)
+        << text;
+  }
+}
+
+// The messages of both overflows: what was typed (or nothing, when only the
+// factor is known), the side in words, the range in grouped percent, and no
+// number the user did not type.
+TEST(BrightnessRangeMessageTest, SaysWhatWasTypedAndWhatWorks) {
+  using Side = BrightnessRangeError::Side;
+  const std::string range = " Type a percentage from -842,150,400 % to 842,150,400 %.";
+  const struct {
+    std::string typed;
+    Side side;
+    std::string message;
+  } cases[] = {
+      {"99999999999", Side::kTooLarge, "The brightness \"99999999999\" is too large."},
+      {"-99999999999", Side::kTooFarBelowZero,
+       "The brightness \"-99999999999\" is too far below zero."},
+      {" \t 1e400 %", Side::kTooLarge, "The brightness \"1e400 %\" is too large."},
+      {"", Side::kTooLarge, "The brightness is too large."},
+      {"", Side::kTooFarBelowZero, "The brightness is too far below zero."},
+      // 24 characters are kept, the 25th and on become an ellipsis.
+      {std::string(24, '9'), Side::kTooLarge,
+       "The brightness \"" + std::string(24, '9') + "\" is too large."},
+      {std::string(25, '9'), Side::kTooLarge,
+       "The brightness \"" + std::string(24, '9') + "\u2026\" is too large."},
+      // Characters, not bytes: a two-byte character is never cut in half.
+      {std::string(23, '9') + "\u00e9\u00e9", Side::kTooLarge,
+       "The brightness \"" + std::string(23, '9') + "\u00e9\u2026\" is too large."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BrightnessRangeMessage(c.typed, c.side), c.message + range) << c.typed;
+  }
+}
+
+TEST(BrightnessRangeMessageTest, BothOverflowsOfATypedTextSayItsSide) {
+  using Side = BrightnessRangeError::Side;
+  const struct {
+    std::string text;
+    Side side;
+    int first_level;
+  } cases[] = {
+      {"1" + std::string(39, '0'), Side::kTooLarge, -1},
+      {"-1" + std::string(39, '0'), Side::kTooFarBelowZero, -1},
+      {"1" + std::string(38, '0'), Side::kTooLarge, 1},  // a single near 10^36
+      {"-99999999999", Side::kTooFarBelowZero, 3},
+  };
+  for (const auto& c : cases) {
+    try {
+      BuildBrightnessTable(BrightnessFactorFromText(c.text));
+      ADD_FAILURE() << "no overflow for " << c.text;
+    } catch (const BrightnessRangeError& error) {
+      EXPECT_EQ(error.side(), c.side) << c.text;
+      EXPECT_EQ(error.first_level(), c.first_level) << c.text;
+      // Only the conversion knows the text; the table quotes nothing.
+      EXPECT_EQ(error.what(), BrightnessRangeMessage(c.first_level < 0 ? c.text : "", c.side))
+          << c.text;
+    }
+  }
 }
 
 TEST(ByteMeTest, ClampsToALevel) {

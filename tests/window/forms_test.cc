@@ -2,6 +2,7 @@
 // error messages and their report in a modal box, and the picture box
 // widget's painting at both device depths.
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -141,12 +142,18 @@ class FormsTest : public QObject {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
+    QFont font;
+    QFont label_font;
     QTimer poll;
     connect(&poll, &QTimer::timeout, [&] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         text = box->text();
         icon = box->icon();
         title = box->windowTitle();
+        font = box->font();
+        if (const auto* label = box->findChild<QLabel*>("qt_msgbox_label")) {
+          label_font = label->font();
+        }
         box->accept();
       }
     });
@@ -155,8 +162,15 @@ class FormsTest : public QObject {
     QCOMPARE(text, QStringLiteral("Pixels of 2 bytes are not supported."));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(title, QStringLiteral("Test form"));
+    // The form's font, not the application's: the message is written as the
+    // window's own texts are.
+    form.setFont(QFont("Liberation Serif", 13));
+    QVERIFY(form.font() != QApplication::font());
     QTest::mouseClick(&form.Control("Cmd"), Qt::LeftButton);
-    QCOMPARE(clicks, 2);
+    QCOMPARE(font, form.font());
+    QCOMPARE(label_font, form.font());
+    QTest::mouseClick(&form.Control("Cmd"), Qt::LeftButton);
+    QCOMPARE(clicks, 3);
   }
 
   void StoredSettings() {

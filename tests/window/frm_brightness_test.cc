@@ -307,22 +307,37 @@ class FrmBrightnessTest : public QObject {
 
   // A failure in the conversion keeps the previous factor; one in the table
   // keeps the new factor; neither touches the picture, and each is reported
-  // once with the error's own message.
+  // once, quoting the text as typed, in words that fit its sign.
   void Overflow_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("text");
     QTest::addColumn<float>("factor_after");
+    QTest::addColumn<QString>("message");
+    const QString range = " Type a percentage from -842,150,400 % to 842,150,400 %.";
+    const QString too_large = "\" is too large." + range;
+    const QString too_far_below = "\" is too far below zero." + range;
+    const QString long_number = QString::fromStdString(Digits('1', 23)) + QChar(0x2026);
     for (const char* button : {"CmdBrightness", "CmdBrightnessBB"}) {
-      QTest::addRow("%s, conversion", button)
-          << button << QString::fromStdString(Digits('1', 39)) << 0.5f;
-      QTest::addRow("%s, table", button)
-          << button << QString::fromStdString(Digits('1', 10)) << 1e8f;
+      QTest::addRow("%s, conversion, positive", button)
+          << button << QString::fromStdString(Digits('1', 39)) << 0.5f
+          << "The brightness \"" + long_number + too_large;
+      QTest::addRow("%s, conversion, negative", button)
+          << button << "  -" + QString::fromStdString(Digits('1', 39)) << 0.5f
+          << "The brightness \"-" + QString::fromStdString(Digits('1', 22)) + QChar(0x2026) +
+                 too_far_below;
+      QTest::addRow("%s, table, positive", button)
+          << button << QString::fromStdString(Digits('1', 10)) << 1e8f
+          << "The brightness \"10000000000" + too_large;
+      QTest::addRow("%s, table, negative", button)
+          << button << "-99999999999 %" << -1e9f
+          << "The brightness \"-99999999999 %" + too_far_below;
     }
   }
   void Overflow() {
     QFETCH(QString, button);
     QFETCH(QString, text);
     QFETCH(float, factor_after);
+    QFETCH(QString, message);
     Recorded w;
     w.TxtBrightness().setText("50");
     w.Click(button);
@@ -334,14 +349,7 @@ class FrmBrightnessTest : public QObject {
     QVERIFY(!before.isNull());
     QCOMPARE(ShownOnScreen(w.form), before);
     QCOMPARE(w.messages.size(), size_t{1});
-    QString expected;
-    try {
-      brightness::BuildBrightnessTable(brightness::BrightnessFactorFromText(text.toStdString()));
-    } catch (const brightness::OverflowError& e) {
-      expected = QString::fromUtf8(e.what());
-    }
-    QVERIFY(!expected.isEmpty());
-    QCOMPARE(w.messages.front(), expected);
+    QCOMPARE(w.messages.front(), message);
     // The window goes on: the next click works.
     w.TxtBrightness().setText("100");
     w.Click(button);
