@@ -8,7 +8,7 @@
 #include <string>
 
 #include "brightness/errors.h"
-#include "brightness/sweep_kernels.h"
+#include "brightness/sweep_kernels_internal.h"
 
 namespace brightness {
 namespace {
@@ -32,7 +32,7 @@ void MapColumns(PixelArray& pixels, const internal::ByteTable& table, int32_t fi
                            .rows = rows,
                            .bytes_per_pixel = pixels.BytesPerPixel()};
   if (run_bytes == stride) block = {bytes, bytes.size(), bytes.size(), 1, block.bytes_per_pixel};
-  internal::BestSweepKernel()(block, table);
+  internal::FastestSweepKernel()(block, table);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-#include "brightness/sweep_kernels.h"
+#include "brightness/sweep_kernels_internal.h"
+
+#include "base/cpu_kernels_internal.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -20,14 +22,12 @@ void MapRunPlain(std::span<uint8_t> run, const ByteTable& table, size_t bytes_pe
   }
 }
 
-void MapPlain(const RunBlock& block, const ByteTable& table) {
+void MapBlockPlain(const RunBlock& block, const ByteTable& table) {
   const auto c = static_cast<size_t>(block.bytes_per_pixel);
   for (size_t r = 0; r < block.rows; ++r) {
     MapRunPlain(block.bytes.subspan(r * block.stride, block.run_bytes), table, c);
   }
 }
-
-bool Always() { return true; }
 
 #if defined(__x86_64__)
 
@@ -77,7 +77,7 @@ __attribute__((target("ssse3"))) Ssse3Table MakeSsse3Table(const ByteTable& tabl
 }
 
 template <bool kKeepFourth>
-__attribute__((target("ssse3"))) inline __m128i MapSsse3(__m128i in, const Ssse3Table& t) {
+__attribute__((target("ssse3"))) inline __m128i MapVectorSsse3(__m128i in, const Ssse3Table& t) {
   const __m128i step = _mm_set1_epi8(16);
   __m128i low_index = in;
   __m128i high_index = _mm_xor_si128(in, _mm_set1_epi8(Byte(0x80)));
@@ -107,11 +107,11 @@ __attribute__((target("ssse3"))) void MapRunSsse3(std::span<uint8_t> run, const 
     return;
   }
   uint8_t* const bytes = run.data();
-  const __m128i last = MapSsse3<kKeepFourth>(
+  const __m128i last = MapVectorSsse3<kKeepFourth>(
       _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + n - kWidth)), t);
   for (size_t i = 0; i + kWidth < n; i += kWidth) {
     const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), MapSsse3<kKeepFourth>(in, t));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), MapVectorSsse3<kKeepFourth>(in, t));
   }
   _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + n - kWidth), last);
 }
@@ -124,18 +124,16 @@ __attribute__((target("ssse3"))) void MapRowsSsse3(const RunBlock& block, const 
   }
 }
 
-void MapSsse3(const RunBlock& block, const ByteTable& table) {
+void MapBlockSsse3(const RunBlock& block, const ByteTable& table) {
   switch (block.bytes_per_pixel) {
     case 3:
       return MapRowsSsse3<false>(block, table);
     case 4:
       return MapRowsSsse3<true>(block, table);
     default:
-      return MapPlain(block, table);
+      return MapBlockPlain(block, table);
   }
 }
-
-bool HasSsse3() { return __builtin_cpu_supports("ssse3"); }
 
 // AVX2: sub-table k holds entries 16 k..16 k + 15 as they are, in both
 // 128-bit lanes (each lane shuffles on its own). A byte v finds its entry
@@ -163,9 +161,15 @@ __attribute__((target("avx2"))) Avx2Table MakeAvx2Table(const ByteTable& table) 
   return t;
 }
 
-// A blend on the top bit of each byte of mask.
+// A blend on the top bit of each byte of mask: b where it is set, a where
+// not. Written as the instruction itself: GCC turns the intrinsic into a
+// compare of the mask with zero followed by the blend, one more operation
+// for each of the masks, which costs a tenth of the kernel's time where
+// 256-bit operations run as two halves.
 __attribute__((target("avx2"))) inline __m256i BlendAvx2(__m256i a, __m256i b, __m256i mask) {
-  return _mm256_blendv_epi8(a, b, mask);
+  __m256i out;
+  asm("vpblendvb %3, %2, %1, %0" : "=x"(out) : "x"(a), "x"(b), "x"(mask));
+  return out;
 }
 
 // The entry of every byte of `in` whose bits 4..6 are j; `high` is in ^ 0x80.
@@ -185,7 +189,7 @@ __attribute__((target("avx2"))) inline __m256i QuadAvx2(const Avx2Table& t, int 
 }
 
 template <bool kKeepFourth>
-__attribute__((target("avx2"))) inline __m256i MapAvx2(__m256i in, const Avx2Table& t) {
+__attribute__((target("avx2"))) inline __m256i MapVectorAvx2(__m256i in, const Avx2Table& t) {
   const __m256i high = _mm256_xor_si256(in, _mm256_set1_epi8(Byte(0x80)));
   const __m256i by_bit6 = _mm256_add_epi8(in, in);
   const __m256i by_bit5 = _mm256_add_epi8(by_bit6, by_bit6);
@@ -193,7 +197,7 @@ __attribute__((target("avx2"))) inline __m256i MapAvx2(__m256i in, const Avx2Tab
   const __m256i out = BlendAvx2(QuadAvx2(t, 0, in, high, by_bit4, by_bit5),
                                 QuadAvx2(t, 4, in, high, by_bit4, by_bit5), by_bit6);
   if constexpr (kKeepFourth) {
-    return _mm256_blendv_epi8(out, in, _mm256_set1_epi32(kFourthByteMask));
+    return BlendAvx2(out, in, _mm256_set1_epi32(kFourthByteMask));
   }
   return out;
 }
@@ -219,9 +223,9 @@ __attribute__((target("avx2"), always_inline)) inline void MapRunAvx2(std::span<
     return;
   }
   uint8_t* const bytes = run.data();
-  const __m256i last = MapAvx2<kKeepFourth>(LoadAvx2(bytes + n - kWidth), t);
+  const __m256i last = MapVectorAvx2<kKeepFourth>(LoadAvx2(bytes + n - kWidth), t);
   for (size_t i = 0; i + kWidth < n; i += kWidth) {
-    StoreAvx2(bytes + i, MapAvx2<kKeepFourth>(LoadAvx2(bytes + i), t));
+    StoreAvx2(bytes + i, MapVectorAvx2<kKeepFourth>(LoadAvx2(bytes + i), t));
   }
   StoreAvx2(bytes + n - kWidth, last);
 }
@@ -232,7 +236,7 @@ template <bool kKeepFourth>
 __attribute__((target("avx2"))) void MapWholeVectorsAvx2(uint8_t* bytes, size_t n,
                                                          const Avx2Table& t) {
   for (size_t i = 0; i + 32 <= n; i += 32) {
-    StoreAvx2(bytes + i, MapAvx2<kKeepFourth>(LoadAvx2(bytes + i), t));
+    StoreAvx2(bytes + i, MapVectorAvx2<kKeepFourth>(LoadAvx2(bytes + i), t));
   }
 }
 
@@ -250,10 +254,10 @@ __attribute__((target("avx2"))) void MapRowPairsAvx2(const RunBlock& block, cons
   for (; r + 1 < block.rows; r += 2) {
     uint8_t* const first = block.bytes.data() + r * block.stride;
     uint8_t* const second = first + block.stride;
-    const __m256i ends =
-        MapAvx2<kKeepFourth>(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + n - 16),
-                                                 reinterpret_cast<const __m128i*>(first + n - 16)),
-                             t);
+    const __m256i ends = MapVectorAvx2<kKeepFourth>(
+        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(second + n - 16),
+                            reinterpret_cast<const __m128i*>(first + n - 16)),
+        t);
     MapWholeVectorsAvx2<kKeepFourth>(first, n, t);
     MapWholeVectorsAvx2<kKeepFourth>(second, n, t);
     _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(second + n - 16),
@@ -276,29 +280,82 @@ __attribute__((target("avx2"))) void MapRowsAvx2(const RunBlock& block, const By
   }
 }
 
-void MapAvx2(const RunBlock& block, const ByteTable& table) {
+void MapBlockAvx2(const RunBlock& block, const ByteTable& table) {
   switch (block.bytes_per_pixel) {
     case 3:
       return MapRowsAvx2<false>(block, table);
     case 4:
       return MapRowsAvx2<true>(block, table);
     default:
-      return MapPlain(block, table);
+      return MapBlockPlain(block, table);
   }
 }
 
-bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+// AVX-512 VBMI: vpermi2b picks one of 128 table bytes by the low 7 bits of
+// each index byte, so two of them give entry v & 127 of the table's lower
+// and of its upper half, and bit 7 of v (its sign, as a mask) picks between
+// the two. At 4 bytes a pixel a masked blend then puts the fourth byte of
+// every pixel back; vectors start a whole number of 64 bytes into a run,
+// which starts at a pixel, so that byte is byte 3 of every 4. A run's last
+// 1..63 bytes are loaded and stored under a mask of exactly those bytes,
+// which neither reads nor writes any byte past the run.
+
+struct Avx512Table {
+  __m512i quarter[4];  // entries 0..63, 64..127, 128..191, 192..255
+};
+
+// Bit i set for every byte i that is the fourth of its pixel.
+constexpr __mmask64 kFourthBytes = 0x8888888888888888ull;
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) Avx512Table MakeAvx512Table(
+    const ByteTable& table) {
+  Avx512Table t;
+  for (size_t i = 0; i < 4; ++i) t.quarter[i] = _mm512_loadu_si512(table.data() + 64 * i);
+  return t;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i MapVectorAvx512(
+    __m512i in, const Avx512Table& t, __mmask64 keep) {
+  const __m512i lower = _mm512_permutex2var_epi8(t.quarter[0], in, t.quarter[1]);
+  const __m512i upper = _mm512_permutex2var_epi8(t.quarter[2], in, t.quarter[3]);
+  const __m512i out = _mm512_mask_blend_epi8(_mm512_movepi8_mask(in), lower, upper);
+  return _mm512_mask_blend_epi8(keep, out, in);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void MapBlockAvx512(const RunBlock& block,
+                                                                           const ByteTable& table) {
+  if (block.bytes_per_pixel > 4) return MapBlockPlain(block, table);
+  const Avx512Table t = MakeAvx512Table(table);
+  const __mmask64 keep = block.bytes_per_pixel == 4 ? kFourthBytes : 0;
+  constexpr size_t kWidth = 64;
+  const size_t n = block.run_bytes;
+  for (size_t r = 0; r < block.rows; ++r) {
+    uint8_t* const bytes = block.bytes.data() + r * block.stride;
+    size_t i = 0;
+    for (; i + kWidth <= n; i += kWidth) {
+      _mm512_storeu_si512(bytes + i, MapVectorAvx512(_mm512_loadu_si512(bytes + i), t, keep));
+    }
+    if (i < n) {
+      const __mmask64 rest = (__mmask64{1} << (n - i)) - 1;  // n - i is 1..63
+      const __m512i in = _mm512_maskz_loadu_epi8(rest, bytes + i);
+      _mm512_mask_storeu_epi8(bytes + i, rest, MapVectorAvx512(in, t, keep));
+    }
+  }
+}
+
+using base::internal::InstructionSet;
 
 constexpr SweepKernel kKernels[] = {
-    {"avx2", HasAvx2, MapAvx2},
-    {"ssse3", HasSsse3, MapSsse3},
-    {"plain", Always, MapPlain},
+    {InstructionSet::kAvx512Vbmi, MapBlockAvx512},
+    {InstructionSet::kAvx2, MapBlockAvx2},
+    {InstructionSet::kSsse3, MapBlockSsse3},
+    {InstructionSet::kPlain, MapBlockPlain},
 };
 
 #else
 
 constexpr SweepKernel kKernels[] = {
-    {"plain", Always, MapPlain},
+    {base::internal::InstructionSet::kPlain, MapBlockPlain},
 };
 
 #endif
@@ -313,14 +370,9 @@ ByteTable LowBytesOf(const BrightnessTable& table) {
 
 std::span<const SweepKernel> SweepKernels() { return kKernels; }
 
-BlockKernel BestSweepKernel() {
-  static const BlockKernel best = [] {
-    for (const SweepKernel& kernel : kKernels) {
-      if (kernel.supported()) return kernel.map;
-    }
-    return MapPlain;
-  }();
-  return best;
+BlockKernel FastestSweepKernel() {
+  static const BlockKernel fastest = base::internal::FastestVariant(SweepKernels());
+  return fastest;
 }
 
 }  // namespace brightness::internal

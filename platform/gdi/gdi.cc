@@ -4,7 +4,7 @@
 // shares them, and every write first makes the written bitmap's bytes its own.
 #include "platform/gdi/gdi.h"
 
-#include "platform/gdi/row_kernels.h"
+#include "platform/gdi/row_kernels_internal.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,9 +1,9 @@
-// Row kernels: a plain loop for each conversion, and on x86-64 SSSE3 and AVX2
-// byte-shuffle versions of the 24 <-> 32-bit ones and SSSE3 versions of the
-// 16-bit ones. A vector kernel runs its wide steps only while the loads stay
+// Row kernels: a plain loop for each conversion, and on x86-64 SSSE3, AVX2
+// and AVX-512 VBMI byte-shuffle versions of the 24 <-> 32-bit ones and SSSE3
+// versions of the 16-bit ones. A vector kernel runs its wide steps only while the loads stay
 // inside `src`, then hands the rest of the row to the next narrower kernel,
 // ending with the plain loop.
-#include "platform/gdi/row_kernels.h"
+#include "platform/gdi/row_kernels_internal.h"
 
 #include <algorithm>
 #include <array>
@@ -76,8 +76,6 @@ void Rgb565ToBgr24Plain(std::span<const uint8_t> src, std::span<uint8_t> dst) {
     d[3 * x + 2] = static_cast<uint8_t>((r5 << 3) | (r5 >> 2));
   }
 }
-
-bool Always() { return true; }
 
 #if defined(__x86_64__)
 
@@ -292,43 +290,94 @@ __attribute__((target("ssse3"))) void Rgb565ToBgr24Ssse3(std::span<const uint8_t
   Rgb565ToBgr24Plain(src.subspan(2 * x), dst.subspan(3 * x));
 }
 
-bool HasSsse3() { return __builtin_cpu_supports("ssse3"); }
-bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+// AVX-512 VBMI: one vpermb moves 16 pixels between their 48 DIB bytes and
+// their 64 device bytes, across the whole register. The last 1..15 pixels are
+// loaded and stored under masks of exactly their bytes, which neither read
+// nor write any byte past either row, so no narrower kernel is needed.
+using PermuteIndex = std::array<uint8_t, 64>;
+template <typename Pick>
+constexpr PermuteIndex MakeIndex(Pick pick) {
+  PermuteIndex index{};
+  for (int k = 0; k < 64; ++k) index[static_cast<size_t>(k)] = static_cast<uint8_t>(pick(k));
+  return index;
+}
+// 16 triples spread to quads (byte 3 of each taken from anywhere; it is
+// replaced), and 16 quads packed to triples in the low 48 bytes.
+constexpr PermuteIndex kSpread64 =
+    MakeIndex([](int k) { return k % 4 == 3 ? 0 : k / 4 * 3 + k % 4; });
+constexpr PermuteIndex kPack64 = MakeIndex([](int k) { return k < 48 ? k / 3 * 4 + k % 3 : 0; });
+
+// The mask of the first `bytes` (0..64) bytes.
+constexpr __mmask64 FirstBytes(size_t bytes) {
+  return bytes >= 64 ? ~__mmask64{0} : (__mmask64{1} << bytes) - 1;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void Bgr24ToBgrx32Avx512(
+    std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  const size_t n = Pixels(src, kBgrBytes, dst, kBgrxBytes);
+  const uint8_t* s = src.data();
+  uint8_t* d = dst.data();
+  const __m512i spread = _mm512_loadu_si512(kSpread64.data());
+  const __mmask64 fourth_bytes = 0x8888888888888888ull;
+  const __m512i unused = _mm512_set1_epi8(static_cast<char>(kUnusedByte));
+  for (size_t x = 0; x < n; x += 16) {
+    const size_t pixels = std::min<size_t>(16, n - x);
+    const __m512i in = _mm512_maskz_loadu_epi8(FirstBytes(3 * pixels), s + 3 * x);
+    const __m512i out =
+        _mm512_mask_blend_epi8(fourth_bytes, _mm512_permutexvar_epi8(spread, in), unused);
+    _mm512_mask_storeu_epi8(d + 4 * x, FirstBytes(4 * pixels), out);
+  }
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void Bgrx32ToBgr24Avx512(
+    std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  const size_t n = Pixels(src, kBgrxBytes, dst, kBgrBytes);
+  const uint8_t* s = src.data();
+  uint8_t* d = dst.data();
+  const __m512i pack = _mm512_loadu_si512(kPack64.data());
+  for (size_t x = 0; x < n; x += 16) {
+    const size_t pixels = std::min<size_t>(16, n - x);
+    const __m512i in = _mm512_maskz_loadu_epi8(FirstBytes(4 * pixels), s + 4 * x);
+    _mm512_mask_storeu_epi8(d + 3 * x, FirstBytes(3 * pixels), _mm512_permutexvar_epi8(pack, in));
+  }
+}
+
+using base::internal::InstructionSet;
 
 constexpr RowKernelVariant kBgr24ToBgrx32[] = {
-    {"avx2", Bgr24ToBgrx32Avx2, HasAvx2},
-    {"ssse3", Bgr24ToBgrx32Ssse3, HasSsse3},
-    {"plain", Bgr24ToBgrx32Plain, Always},
+    {InstructionSet::kAvx512Vbmi, Bgr24ToBgrx32Avx512},
+    {InstructionSet::kAvx2, Bgr24ToBgrx32Avx2},
+    {InstructionSet::kSsse3, Bgr24ToBgrx32Ssse3},
+    {InstructionSet::kPlain, Bgr24ToBgrx32Plain},
 };
 constexpr RowKernelVariant kBgrx32ToBgr24[] = {
-    {"avx2", Bgrx32ToBgr24Avx2, HasAvx2},
-    {"ssse3", Bgrx32ToBgr24Ssse3, HasSsse3},
-    {"plain", Bgrx32ToBgr24Plain, Always},
+    {InstructionSet::kAvx512Vbmi, Bgrx32ToBgr24Avx512},
+    {InstructionSet::kAvx2, Bgrx32ToBgr24Avx2},
+    {InstructionSet::kSsse3, Bgrx32ToBgr24Ssse3},
+    {InstructionSet::kPlain, Bgrx32ToBgr24Plain},
 };
 constexpr RowKernelVariant kBgr24ToRgb565[] = {
-    {"ssse3", Bgr24ToRgb565Ssse3, HasSsse3},
-    {"plain", Bgr24ToRgb565Plain, Always},
+    {InstructionSet::kSsse3, Bgr24ToRgb565Ssse3},
+    {InstructionSet::kPlain, Bgr24ToRgb565Plain},
 };
 constexpr RowKernelVariant kRgb565ToBgr24[] = {
-    {"ssse3", Rgb565ToBgr24Ssse3, HasSsse3},
-    {"plain", Rgb565ToBgr24Plain, Always},
+    {InstructionSet::kSsse3, Rgb565ToBgr24Ssse3},
+    {InstructionSet::kPlain, Rgb565ToBgr24Plain},
 };
 
 #else  // not x86-64: the plain loops only
 
-constexpr RowKernelVariant kBgr24ToBgrx32[] = {{"plain", Bgr24ToBgrx32Plain, Always}};
-constexpr RowKernelVariant kBgrx32ToBgr24[] = {{"plain", Bgrx32ToBgr24Plain, Always}};
-constexpr RowKernelVariant kBgr24ToRgb565[] = {{"plain", Bgr24ToRgb565Plain, Always}};
-constexpr RowKernelVariant kRgb565ToBgr24[] = {{"plain", Rgb565ToBgr24Plain, Always}};
+using base::internal::InstructionSet;
+
+constexpr RowKernelVariant kBgr24ToBgrx32[] = {{InstructionSet::kPlain, Bgr24ToBgrx32Plain}};
+constexpr RowKernelVariant kBgrx32ToBgr24[] = {{InstructionSet::kPlain, Bgrx32ToBgr24Plain}};
+constexpr RowKernelVariant kBgr24ToRgb565[] = {{InstructionSet::kPlain, Bgr24ToRgb565Plain}};
+constexpr RowKernelVariant kRgb565ToBgr24[] = {{InstructionSet::kPlain, Rgb565ToBgr24Plain}};
 
 #endif
 
-// The table ends with the plain loop, so some variant is always supported.
 RowKernel Fastest(std::span<const RowKernelVariant> variants) {
-  for (const RowKernelVariant& variant : variants) {
-    if (variant.supported()) return variant.convert;
-  }
-  return variants.back().convert;
+  return base::internal::FastestVariant(variants);
 }
 
 }  // namespace

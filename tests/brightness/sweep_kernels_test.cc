@@ -1,4 +1,4 @@
-#include "brightness/sweep_kernels.h"
+#include "brightness/sweep_kernels_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace brightness::internal {
@@ -57,11 +58,11 @@ void CheckKernel(const SweepKernel& kernel, const Shape& shape, size_t misalign,
   const std::vector<uint8_t> expected = Expected(before, block, start, table);
 
   block.bytes = std::span<uint8_t>(buffer).subspan(start, span);
-  kernel.map(block, table);
+  kernel.run(block, table);
 
   for (size_t i = 0; i < buffer.size(); ++i) {
     ASSERT_EQ(buffer[i], expected[i])
-        << kernel.name << " C=" << shape.bytes_per_pixel << " pixels=" << shape.pixels_per_run
+        << kernel.name() << " C=" << shape.bytes_per_pixel << " pixels=" << shape.pixels_per_run
         << " gap=" << shape.gap << " rows=" << shape.rows << " misalign=" << misalign << " at byte "
         << static_cast<ptrdiff_t>(i) - static_cast<ptrdiff_t>(start);
   }
@@ -70,36 +71,51 @@ void CheckKernel(const SweepKernel& kernel, const Shape& shape, size_t misalign,
 TEST(SweepKernelsTest, ThePlainKernelComesLastAndRunsEverywhere) {
   const std::span<const SweepKernel> kernels = SweepKernels();
   ASSERT_FALSE(kernels.empty());
-  EXPECT_EQ(kernels.back().name, "plain");
-  EXPECT_TRUE(kernels.back().supported());
-  bool best_found = false;
+  EXPECT_EQ(kernels.back().name(), "plain");
+  EXPECT_TRUE(kernels.back().Runs());
+  bool fastest_found = false;
   for (const SweepKernel& kernel : kernels) {
-    if (kernel.supported()) {
-      EXPECT_EQ(BestSweepKernel(), kernel.map) << "the first supported one is the best";
-      best_found = true;
+    if (kernel.Runs()) {
+      EXPECT_EQ(FastestSweepKernel(), kernel.run) << "the first one that runs is the fastest";
+      fastest_found = true;
       break;
     }
   }
-  EXPECT_TRUE(best_found);
+  EXPECT_TRUE(fastest_found);
 }
 
-TEST(SweepKernelsTest, EveryRunnableKernelMatchesThePlainRuleOnSingleRuns) {
-  std::mt19937 rng(20240611);
-  for (const SweepKernel& kernel : SweepKernels()) {
-    if (!kernel.supported()) {
-      GTEST_LOG_(INFO) << "kernel " << kernel.name << " not runnable here";
-      continue;
+// Each kernel compiled in, one test each; a kernel this processor cannot run
+// is reported as skipped.
+class EachSweepKernel : public testing::TestWithParam<size_t> {
+ protected:
+  void SetUp() override {
+    if (!kernel().Runs()) {
+      GTEST_SKIP() << "the " << kernel().name()
+                   << " kernel is not tested: this processor cannot run it";
     }
+  }
+  const SweepKernel& kernel() const { return SweepKernels()[GetParam()]; }
+};
+
+INSTANTIATE_TEST_SUITE_P(SweepKernelsTest, EachSweepKernel,
+                         testing::Range(size_t{0}, SweepKernels().size()),
+                         [](const testing::TestParamInfo<size_t>& param) {
+                           return std::string(SweepKernels()[param.param].name());
+                         });
+
+TEST_P(EachSweepKernel, MatchesThePlainRuleOnSingleRuns) {
+  std::mt19937 rng(20240611);
+  {
     for (const int32_t c : {3, 4, 5, 8})
       for (size_t pixels = 0; pixels * static_cast<size_t>(c) <= 200 + 8; ++pixels)
         for (const size_t misalign : {0, 1, 3, 7, 31}) {
-          CheckKernel(kernel, {c, pixels, 0, 1}, misalign, rng);
+          CheckKernel(kernel(), {c, pixels, 0, 1}, misalign, rng);
           if (HasFatalFailure()) return;
         }
   }
 }
 
-TEST(SweepKernelsTest, EveryRunnableKernelMatchesThePlainRuleOnBlocksOfRows) {
+TEST_P(EachSweepKernel, MatchesThePlainRuleOnBlocksOfRows) {
   std::mt19937 rng(7);
   const Shape shapes[] = {
       {3, 25, 0, 5},
@@ -127,39 +143,41 @@ TEST(SweepKernelsTest, EveryRunnableKernelMatchesThePlainRuleOnBlocksOfRows) {
       {3, 27, 0, 2},
       {4, 13, 0, 3},
       {4, 33, 8, 2},
+      // Runs of 64-byte vectors with 0, 1 and 63 bytes past the last.
+      {4, 16, 0, 2},
+      {4, 32, 4, 2},
+      {4, 17, 0, 3},
+      {3, 43, 1, 3},
+      {3, 64, 3, 2},
   };
-  for (const SweepKernel& kernel : SweepKernels()) {
-    if (!kernel.supported()) continue;
-    for (const Shape& shape : shapes)
-      for (const size_t misalign : {0, 5}) {
-        CheckKernel(kernel, shape, misalign, rng);
-        if (HasFatalFailure()) return;
-      }
-  }
+  for (const Shape& shape : shapes)
+    for (const size_t misalign : {0, 5}) {
+      CheckKernel(kernel(), shape, misalign, rng);
+      if (HasFatalFailure()) return;
+    }
 }
 
-TEST(SweepKernelsTest, EveryLevelOfEveryByteGoesThroughTheTable) {
+TEST_P(EachSweepKernel, EveryLevelOfEveryByteGoesThroughTheTable) {
   // 256 pixels, each byte of pixel v holding v, through a table whose entries
   // differ from each other and from their index.
   ByteTable table{};
   for (size_t i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(255 - i * 7);
-  for (const SweepKernel& kernel : SweepKernels()) {
-    if (!kernel.supported()) continue;
+  {
     for (const int32_t c : {3, 4}) {
       const auto size = static_cast<size_t>(c);
       std::vector<uint8_t> bytes(256 * size);
       for (size_t v = 0; v < 256; ++v)
         for (size_t k = 0; k < size; ++k) bytes[v * size + k] = static_cast<uint8_t>(v);
-      kernel.map({.bytes = bytes,
-                  .run_bytes = bytes.size(),
-                  .stride = bytes.size(),
-                  .rows = 1,
-                  .bytes_per_pixel = c},
-                 table);
+      kernel().run({.bytes = bytes,
+                    .run_bytes = bytes.size(),
+                    .stride = bytes.size(),
+                    .rows = 1,
+                    .bytes_per_pixel = c},
+                   table);
       for (size_t v = 0; v < 256; ++v)
         for (size_t k = 0; k < size; ++k)
           EXPECT_EQ(bytes[v * size + k], k < 3 ? table[v] : v)
-              << kernel.name << " C=" << c << " level " << v << " byte " << k;
+              << kernel().name() << " C=" << c << " level " << v << " byte " << k;
     }
   }
 }

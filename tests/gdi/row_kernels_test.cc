@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/gdi/row_kernels.h"
+#include "platform/gdi/row_kernels_internal.h"
 #include "tests/gdi/pixel_reference.h"
 
 namespace {
@@ -83,8 +83,8 @@ void ExpectGuardsIntact(const std::vector<uint8_t>& out) {
 TEST(RowKernels, EveryTableEndsWithThePlainLoopThatRunsEverywhere) {
   for (const Conversion& conversion : kConversions) {
     ASSERT_FALSE(conversion.variants.empty()) << conversion.name;
-    EXPECT_STREQ(conversion.variants.back().name, "plain") << conversion.name;
-    EXPECT_TRUE(conversion.variants.back().supported()) << conversion.name;
+    EXPECT_EQ(conversion.variants.back().name(), "plain") << conversion.name;
+    EXPECT_TRUE(conversion.variants.back().Runs()) << conversion.name;
   }
 }
 
@@ -94,7 +94,7 @@ TEST(RowKernels, PlainLoopMatchesThePixelModel) {
       SCOPED_TRACE(std::string(conversion.name) + ", " + std::to_string(pixels) + " pixels");
       const SourceRow src(pixels, conversion.src_pixel, 0, static_cast<unsigned>(pixels));
       const std::vector<uint8_t> out =
-          Convert(conversion.variants.back().convert, src.row, pixels * conversion.dst_pixel);
+          Convert(conversion.variants.back().run, src.row, pixels * conversion.dst_pixel);
       ExpectGuardsIntact(out);
       std::vector<uint8_t> expected(conversion.dst_pixel);
       for (size_t x = 0; x < pixels; ++x) {
@@ -109,26 +109,30 @@ TEST(RowKernels, PlainLoopMatchesThePixelModel) {
 }
 
 TEST(RowKernels, EverySupportedVariantWritesWhatThePlainLoopWrites) {
+  std::vector<std::string> skipped;
   for (const Conversion& conversion : kConversions) {
-    const gdi::internal::RowKernel plain = conversion.variants.back().convert;
+    const gdi::internal::RowKernel plain = conversion.variants.back().run;
     for (const RowKernelVariant& variant : conversion.variants) {
-      if (!variant.supported()) {
-        std::cout << conversion.name << ": " << variant.name << " not run, CPU lacks it\n";
+      if (!variant.Runs()) {
+        skipped.push_back(std::string(conversion.name) + " " + std::string(variant.name()));
         continue;
       }
       for (size_t pixels = 0; pixels <= kMaxPixels; ++pixels) {
         for (size_t offset = 0; offset < 4; ++offset) {
-          SCOPED_TRACE(std::string(conversion.name) + " " + variant.name + ", " +
+          SCOPED_TRACE(std::string(conversion.name) + " " + std::string(variant.name()) + ", " +
                        std::to_string(pixels) + " pixels at offset " + std::to_string(offset));
           const SourceRow src(pixels, conversion.src_pixel, offset,
                               static_cast<unsigned>(1000 + 4 * pixels + offset));
           const size_t dst_bytes = pixels * conversion.dst_pixel;
-          const std::vector<uint8_t> out = Convert(variant.convert, src.row, dst_bytes);
+          const std::vector<uint8_t> out = Convert(variant.run, src.row, dst_bytes);
           ExpectGuardsIntact(out);
           ASSERT_EQ(out, Convert(plain, src.row, dst_bytes));
         }
       }
     }
+  }
+  for (const std::string& name : skipped) {
+    std::cout << "skipped, not tested: " << name << " (this processor cannot run it)\n";
   }
 }
 
@@ -137,16 +141,16 @@ TEST(RowKernels, EverySupportedVariantWritesWhatThePlainLoopWrites) {
 TEST(RowKernels, ShortDestinationBoundsThePixelsConverted) {
   for (const Conversion& conversion : kConversions) {
     for (const RowKernelVariant& variant : conversion.variants) {
-      if (!variant.supported()) continue;
-      SCOPED_TRACE(std::string(conversion.name) + " " + variant.name);
+      if (!variant.Runs()) continue;  // reported by the test above
+      SCOPED_TRACE(std::string(conversion.name) + " " + std::string(variant.name()));
       const SourceRow src(kMaxPixels, conversion.src_pixel, 0, 7);
       const size_t fit = 37;
       // One byte short of fit + 1 pixels.
       const std::vector<uint8_t> out =
-          Convert(variant.convert, src.row, (fit + 1) * conversion.dst_pixel - 1);
+          Convert(variant.run, src.row, (fit + 1) * conversion.dst_pixel - 1);
       ExpectGuardsIntact(out);
       const std::vector<uint8_t> whole =
-          Convert(variant.convert, src.row, kMaxPixels * conversion.dst_pixel);
+          Convert(variant.run, src.row, kMaxPixels * conversion.dst_pixel);
       const size_t written = fit * conversion.dst_pixel;
       for (size_t i = 0; i < written; ++i) ASSERT_EQ(out[kGuardBytes + i], whole[kGuardBytes + i]);
       for (size_t i = written; i < (fit + 1) * conversion.dst_pixel - 1; ++i) {

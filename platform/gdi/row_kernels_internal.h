@@ -8,21 +8,19 @@
 // reads no byte outside `src`, writes no byte outside the converted pixels,
 // and gives the same bytes as the plain loop. The spans must not overlap.
 // Internal to the device interface and its tests.
-#ifndef PLATFORM_GDI_ROW_KERNELS_H_
-#define PLATFORM_GDI_ROW_KERNELS_H_
+#ifndef PLATFORM_GDI_ROW_KERNELS_INTERNAL_H_
+#define PLATFORM_GDI_ROW_KERNELS_INTERNAL_H_
 
 #include <cstdint>
 #include <span>
+
+#include "base/cpu_kernels_internal.h"
 
 namespace gdi::internal {
 
 using RowKernel = void (*)(std::span<const uint8_t> src, std::span<uint8_t> dst);
 
-struct RowKernelVariant {
-  const char* name;
-  RowKernel convert;
-  bool (*supported)();  // whether this CPU can run `convert`
-};
+using RowKernelVariant = base::internal::KernelVariant<RowKernel>;
 
 // The compiled variants of each conversion, fastest first; the last is always
 // the plain loop, which runs everywhere.
@@ -39,4 +37,4 @@ void Rgb565ToBgr24(std::span<const uint8_t> src, std::span<uint8_t> dst);
 
 }  // namespace gdi::internal
 
-#endif  // PLATFORM_GDI_ROW_KERNELS_H_
+#endif  // PLATFORM_GDI_ROW_KERNELS_INTERNAL_H_

@@ -2,16 +2,16 @@
 // block of row runs through a byte table.
 // One plain kernel that runs anywhere, and vector kernels for x86-64
 // instruction sets, each giving exactly the plain kernel's bytes. Internal to
-// brightness/; the sweep picks the best kernel the machine can run, once.
-#ifndef BRIGHTNESS_SWEEP_KERNELS_H_
-#define BRIGHTNESS_SWEEP_KERNELS_H_
+// brightness/; the sweep picks the fastest kernel the machine runs, once.
+#ifndef BRIGHTNESS_SWEEP_KERNELS_INTERNAL_H_
+#define BRIGHTNESS_SWEEP_KERNELS_INTERNAL_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
+#include "base/cpu_kernels_internal.h"
 #include "brightness/level_table.h"
 
 namespace brightness::internal {
@@ -38,19 +38,16 @@ struct RunBlock {
 // no byte outside the runs.
 using BlockKernel = void (*)(const RunBlock& block, const ByteTable& table);
 
-struct SweepKernel {
-  std::string_view name;
-  bool (*supported)();  // whether this machine can run it
-  BlockKernel map;
-};
+using SweepKernel = base::internal::KernelVariant<BlockKernel>;
 
 // Every kernel compiled in, fastest first; the last is the plain one, which
-// every machine supports.
+// every machine runs.
 std::span<const SweepKernel> SweepKernels();
 
-// The first supported kernel of SweepKernels(), chosen at the first call.
-BlockKernel BestSweepKernel();
+// The first kernel of SweepKernels() that this machine runs, chosen at the
+// first call.
+BlockKernel FastestSweepKernel();
 
 }  // namespace brightness::internal
 
-#endif  // BRIGHTNESS_SWEEP_KERNELS_H_
+#endif  // BRIGHTNESS_SWEEP_KERNELS_INTERNAL_H_
