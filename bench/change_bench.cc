@@ -19,7 +19,7 @@
 
 #include "bitmap/bitmap_bits.h"
 #include "bitmap/dib_transfer.h"
-#include "bitmap/picture_surface.h"
+#include "bitmap/surface/picture_surface.h"
 #include "brightness/pixel_array.h"
 #include "platform/surface/picture_box.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "bitmap/transfer_internal.h"
 #include "brightness/errors.h"
 #include "brightness/level_table.h"
@@ -81,9 +82,8 @@ void DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness) {
 void FlushBitmapBytes(PictureSurface& dst_picture, int32_t count,
                       std::span<const uint8_t> bitmap_bytes) {
   if (count < 0 || static_cast<size_t>(count) > bitmap_bytes.size()) {
-    throw brightness::Error("The picture's bits cannot be written back: " + std::to_string(count) +
-                            " bytes are to be written from " + std::to_string(bitmap_bytes.size()) +
-                            ".");
+    throw base::Error("The picture's bits cannot be written back: " + std::to_string(count) +
+                      " bytes are to be written from " + std::to_string(bitmap_bytes.size()) + ".");
   }
   gdi::SetBitmapBits(dst_picture.Image().Handle, count, bitmap_bytes);
   dst_picture.SetPicture(dst_picture.Image());

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "bitmap/picture_surface.h"
+#include "bitmap/surface/picture_surface.h"
 
 namespace bitmap {
 
@@ -22,7 +22,7 @@ void DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness);
 
 // Writes `count` bytes of `bitmap_bytes` (whole scan lines, one after
 // another) back into the persistent image, makes it the picture and
-// refreshes. Throws brightness::Error, before anything is written, when the
+// refreshes. Throws base::Error, before anything is written, when the
 // span holds fewer than `count` bytes or `count` is negative.
 void FlushBitmapBytes(PictureSurface& dst_picture, int32_t count,
                       std::span<const uint8_t> bitmap_bytes);

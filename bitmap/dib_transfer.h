@@ -6,7 +6,7 @@
 #ifndef BITMAP_DIB_TRANSFER_H_
 #define BITMAP_DIB_TRANSFER_H_
 
-#include "bitmap/picture_surface.h"
+#include "bitmap/surface/picture_surface.h"
 #include "brightness/pixel_array.h"
 
 namespace bitmap {

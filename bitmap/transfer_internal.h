@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "bitmap/picture_surface.h"
+#include "bitmap/surface/picture_surface.h"
 #include "platform/gdi/gdi.h"
 
 namespace bitmap::internal {

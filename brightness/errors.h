@@ -1,23 +1,19 @@
-// The program's error hierarchy: every failure it raises is an Error, whose
-// message is written for the user who will read it in a message box.
+// The errors of the brightness core and the changes built on it: a number
+// that does not fit, and pixels that an operation cannot handle.
 #ifndef BRIGHTNESS_ERRORS_H_
 #define BRIGHTNESS_ERRORS_H_
 
-#include <stdexcept>
 #include <string>
+
+#include "base/errors.h"
 
 namespace brightness {
 
-class Error : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // A number that does not fit where it must be stored: a brightness beyond
 // single precision, a table entry beyond 32 bits, a bound beyond 32 bits.
-class OverflowError : public Error {
+class OverflowError : public base::Error {
  public:
-  using Error::Error;
+  using base::Error::Error;
 };
 
 // A brightness whose levels cannot be computed: a number too large for
@@ -43,9 +39,9 @@ class BrightnessRangeError : public OverflowError {
 
 // An operation asked of pixels it cannot handle, such as a pixel of fewer
 // than three bytes, refused before any byte is touched.
-class UnsupportedPixelsError : public Error {
+class UnsupportedPixelsError : public base::Error {
  public:
-  using Error::Error;
+  using base::Error::Error;
 };
 
 }  // namespace brightness

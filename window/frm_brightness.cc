@@ -5,7 +5,7 @@
 
 #include "bitmap/bitmap_bits.h"
 #include "bitmap/dib_transfer.h"
-#include "bitmap/picture_surface.h"
+#include "bitmap/surface/picture_surface.h"
 #include "brightness/errors.h"
 #include "brightness/level_table.h"
 #include "window/frm_brightness_description.h"

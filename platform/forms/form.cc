@@ -74,7 +74,7 @@ void ShowErrorBox(QWidget& form, const QString& message) {
 QString ErrorMessage(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
-  } catch (const brightness::Error& e) {
+  } catch (const base::Error& e) {
     return QString::fromUtf8(e.what());
   } catch (const std::bad_alloc&) {
     return QStringLiteral(
@@ -103,7 +103,7 @@ QColor ColorFromOle(OleColor color, const QPalette& palette) {
   const auto* found = std::find_if(kSystemColors.begin(), kSystemColors.end(),
                                    [number](const SystemColor& c) { return c.number == number; });
   if (found == kSystemColors.end()) {
-    throw brightness::Error("The system colour " + std::to_string(number) + " is not known.");
+    throw base::Error("The system colour " + std::to_string(number) + " is not known.");
   }
   return palette.color(found->role);
 }
@@ -123,8 +123,7 @@ int16_t Value(const QCheckBox& check_box) {
 void SetValue(QCheckBox& check_box, int16_t value) {
   constexpr std::array kStates = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
   if (value < 0 || value > 2) {
-    throw brightness::Error("A check box's value must be 0, 1 or 2, not " + std::to_string(value) +
-                            ".");
+    throw base::Error("A check box's value must be 0, 1 or 2, not " + std::to_string(value) + ".");
   }
   check_box.setCheckState(kStates[static_cast<size_t>(value)]);
 }
@@ -156,7 +155,7 @@ QWidget& Form::Control(std::string_view name) const {
   const auto found = std::find_if(controls_.begin(), controls_.end(),
                                   [name](const auto& entry) { return entry.first == name; });
   if (found == controls_.end()) {
-    throw brightness::Error("The form has no control named " + std::string(name) + ".");
+    throw base::Error("The form has no control named " + std::string(name) + ".");
   }
   return *found->second;
 }
@@ -230,7 +229,7 @@ QWidget* Form::CreateControl(const ControlDescription& control) {
     const QString path = FromUtf8(control.picture);
     const QImage picture(path);
     if (picture.isNull()) {
-      throw brightness::Error("The picture " + path.toStdString() + " could not be read.");
+      throw base::Error("The picture " + path.toStdString() + " could not be read.");
     }
     qobject_cast<PictureBoxWidget*>(widget)->LoadPicture(picture);
   }

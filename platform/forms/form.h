@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "brightness/errors.h"
+#include "base/errors.h"
 #include "platform/forms/form_description.h"
 
 namespace forms {
@@ -31,17 +31,17 @@ using ErrorReporter = std::function<void(QWidget& form, const QString& message)>
 // written in the form's font.
 void ShowErrorBox(QWidget& form, const QString& message);
 
-// What the user is told: a brightness::Error's own message, written for
+// What the user is told: a base::Error's own message, written for
 // them; for any other failure a plain statement that the operation stopped.
 QString ErrorMessage(const std::exception_ptr& error);
 
 // A stored colour as Qt shows it; system colours come from `palette`.
-// Throws brightness::Error for a system colour number it does not know.
+// Throws base::Error for a system colour number it does not know.
 QColor ColorFromOle(OleColor color, const QPalette& palette);
 
 // A check box's Value: 0 unchecked, 1 checked, 2 greyed.
 int16_t Value(const QCheckBox& check_box);
-// Sets the Value; anything but 0, 1 or 2 throws brightness::Error.
+// Sets the Value; anything but 0, 1 or 2 throws base::Error.
 void SetValue(QCheckBox& check_box, int16_t value);
 
 // A text box's Text, in UTF-8.
@@ -51,17 +51,17 @@ class Form : public QWidget {
   Q_OBJECT
 
  public:
-  // Builds the window and its controls. Throws brightness::Error when a
+  // Builds the window and its controls. Throws base::Error when a
   // stored value cannot be shown (an unreadable picture, an unknown colour).
   explicit Form(const FormDescription& description, ErrorReporter reporter = ShowErrorBox);
 
-  // The control stored under `name`; throws brightness::Error when there is
+  // The control stored under `name`; throws base::Error when there is
   // none or it is not a T.
   template <typename T>
   T& ControlAs(std::string_view name) const {
     T* control = qobject_cast<T*>(&Control(name));
     if (control == nullptr) {
-      throw brightness::Error("The control " + std::string(name) + " is not of that kind.");
+      throw base::Error("The control " + std::string(name) + " is not of that kind.");
     }
     return *control;
   }

@@ -4,7 +4,7 @@
 #include <QRegion>
 #include <span>
 
-#include "brightness/errors.h"
+#include "base/errors.h"
 
 namespace forms {
 
@@ -29,7 +29,7 @@ PictureBoxWidget::PictureBoxWidget(int32_t width, int32_t height, int32_t bits_p
 }
 
 void PictureBoxWidget::LoadPicture(const QImage& picture) {
-  if (picture.isNull()) throw brightness::Error("The picture could not be read.");
+  if (picture.isNull()) throw base::Error("The picture could not be read.");
   const QImage dib = ToBottomUpDib24(picture);
   box_.LoadPicture(dib.width(), dib.height(),
                    std::span(dib.constBits(), static_cast<size_t>(dib.sizeInBytes())));

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "bitmap/picture_surface.h"
+#include "bitmap/surface/picture_surface.h"
 #include "platform/surface/picture_box.h"
 
 namespace forms {

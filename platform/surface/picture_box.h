@@ -23,24 +23,24 @@
 #include <functional>
 #include <span>
 
-#include "bitmap/picture_surface.h"
-#include "brightness/errors.h"
+#include "base/errors.h"
+#include "bitmap/surface/picture_surface.h"
 #include "platform/gdi/gdi.h"
 
 namespace surface {
 
 // A picture-box operation that cannot be carried out: a bitmap that cannot be
 // made, a picture of the wrong size, a handle that names no bitmap.
-class ControlError : public brightness::Error {
+class ControlError : public base::Error {
  public:
-  using brightness::Error::Error;
+  using base::Error::Error;
 };
 
 class PictureBox final : public bitmap::PictureSurface {
  public:
   // A box of width x height pixels at a device depth of 16, 24 or 32 bits,
   // all black, auto-redraw on. `repaint` paints Shown() synchronously; empty
-  // for a headless box. Throws brightness::Error for a size or depth that
+  // for a headless box. Throws base::Error for a size or depth that
   // cannot be made.
   PictureBox(int32_t width, int32_t height, int32_t bits_per_pixel,
              std::function<void()> repaint = {});
@@ -51,7 +51,7 @@ class PictureBox final : public bitmap::PictureSurface {
   // Fits the box to a picture (auto-size) given as a 24-bit bottom-up DIB
   // with 4-byte-aligned scan lines, converted to the device depth, and makes
   // it the persistent image, the picture and what is shown. Throws
-  // brightness::Error when the span is too short or the size cannot be made.
+  // base::Error when the span is too short or the size cannot be made.
   void LoadPicture(int32_t width, int32_t height, std::span<const uint8_t> dib24);
 
   // Sets the inner size apart from the bitmaps' (tests of sizes that disagree).

@@ -9,21 +9,21 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/brightness_icon.h"
-#include "tools/file_bytes.h"
-#include "tools/format_error.h"
-#include "tools/ico_file.h"
+#include "assets/brightness_icon.h"
+#include "assets/file_bytes.h"
+#include "assets/format_error.h"
+#include "assets/ico_file.h"
 
-namespace brightness::assets {
+namespace assets {
 namespace {
 
-const std::vector<std::uint8_t>& File() {
-  static const std::vector<std::uint8_t> file = ReadFileBytes(ICON_PATH);
+const std::vector<uint8_t>& File() {
+  static const std::vector<uint8_t> file = ReadFileBytes(ICON_PATH);
   return file;
 }
 
 // Every image Qt's icon reader finds in the bytes, in file order.
-std::vector<QImage> ReadWithQt(std::span<const std::uint8_t> bytes) {
+std::vector<QImage> ReadWithQt(std::span<const uint8_t> bytes) {
   QByteArray data(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
@@ -44,7 +44,7 @@ void ExpectSamePixels(const IconImage& image, const QImage& read) {
   ASSERT_EQ(read.height(), image.height);
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      const auto at = static_cast<std::size_t>(y * image.width + x);
+      const auto at = static_cast<size_t>(y * image.width + x);
       const QRgb got = read.pixel(x, y);
       if (image.transparent[at]) {
         ASSERT_EQ(qAlpha(got), 0) << x << "," << y;
@@ -68,11 +68,11 @@ IconImage EveryIndexImage(int bits_per_pixel) {
   image.bits_per_pixel = bits_per_pixel;
   const int colours = 1 << bits_per_pixel;
   for (int i = 0; i < colours; ++i) {
-    image.palette.push_back({static_cast<std::uint8_t>(i * 3), static_cast<std::uint8_t>(255 - i),
-                             static_cast<std::uint8_t>(i * 7 % 256)});
+    image.palette.push_back({static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i),
+                             static_cast<uint8_t>(i * 7 % 256)});
   }
   for (int i = 0; i < image.width * image.height; ++i) {
-    image.indices.push_back(static_cast<std::uint8_t>(i * 5 % colours));
+    image.indices.push_back(static_cast<uint8_t>(i * 5 % colours));
     image.transparent.push_back(i % 3 == 0);
   }
   return image;
@@ -89,7 +89,7 @@ TEST(IcoFileTest, QtReadsBackEveryPixelAtEachDepth) {
 
 TEST(IcoFileTest, DirectoryDescribesEachImage) {
   const std::vector<IconImage> images = {EveryIndexImage(1), EveryIndexImage(4)};
-  const std::vector<std::uint8_t> file = EncodeIco(images);
+  const std::vector<uint8_t> file = EncodeIco(images);
   const std::vector<IcoEntry> entries = ReadIcoDirectory(file);
   ASSERT_EQ(entries.size(), 2u);
   // 40-byte header, palette, then colour and mask rows of 4 bytes each.
@@ -118,11 +118,11 @@ TEST(IcoFileTest, RefusesImagesThatBreakTheirInvariants) {
 // Cutting the file anywhere cuts into the directory or an image.
 TEST(IcoFileTest, ReaderRejectsEveryPrefixOfTheIcon) {
   const auto& file = File();
-  for (std::size_t size = 0; size < file.size(); ++size) {
+  for (size_t size = 0; size < file.size(); ++size) {
     EXPECT_THROW(ReadIcoDirectory(std::span(file).first(size)), FormatError)
         << "prefix of " << size << " bytes";
   }
-  std::vector<std::uint8_t> cursor = file;
+  std::vector<uint8_t> cursor = file;
   cursor[2] = 2;  // type 2 is a cursor file
   EXPECT_THROW(ReadIcoDirectory(cursor), FormatError);
 }
@@ -135,7 +135,7 @@ TEST(BrightnessIconTest, HasThreeImagesOfTheirSizesAndColours) {
     int bits;
   } kExpected[] = {{32, 2, 1}, {32, 16, 4}, {16, 16, 4}};
   ASSERT_EQ(entries.size(), 3u);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(entries[i].width, kExpected[i].size) << "image " << i;
     EXPECT_EQ(entries[i].height, kExpected[i].size) << "image " << i;
     EXPECT_EQ(entries[i].colour_count, kExpected[i].colours) << "image " << i;
@@ -151,7 +151,7 @@ TEST(BrightnessIconTest, QtReadsAllThreeImagesWithATransparentBackground) {
   const std::vector<QImage> read = ReadWithQt(File());
   const std::vector<IconImage> drawn = DrawBrightnessIcon();
   ASSERT_EQ(read.size(), 3u);
-  for (std::size_t i = 0; i < read.size(); ++i) {
+  for (size_t i = 0; i < read.size(); ++i) {
     ExpectSamePixels(drawn[i], read[i]);
     EXPECT_EQ(qAlpha(read[i].pixel(0, 0)), 0) << "corner of image " << i;
     const int middle = read[i].width() / 2;
@@ -164,4 +164,4 @@ TEST(BrightnessIconTest, IsWhatTheDrawingProgramWrites) {
 }
 
 }  // namespace
-}  // namespace brightness::assets
+}  // namespace assets

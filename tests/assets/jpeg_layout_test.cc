@@ -1,5 +1,5 @@
 // Tests of the JPEG marker walk on small files built byte by byte.
-#include "tools/jpeg_layout.h"
+#include "assets/jpeg_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +7,17 @@
 #include <initializer_list>
 #include <vector>
 
-#include "tools/format_error.h"
+#include "assets/format_error.h"
 
-namespace brightness::assets {
+namespace assets {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<uint8_t>;
 
 // A segment with its marker and a length that counts itself.
-Bytes Segment(std::uint8_t marker, const Bytes& payload) {
+Bytes Segment(uint8_t marker, const Bytes& payload) {
   const auto length = payload.size() + 2;
-  Bytes segment = {0xFF, marker, static_cast<std::uint8_t>(length >> 8),
-                   static_cast<std::uint8_t>(length)};
+  Bytes segment = {0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
   segment.insert(segment.end(), payload.begin(), payload.end());
   return segment;
 }
@@ -29,16 +28,16 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return joined;
 }
 
-Bytes QuantTable(std::uint8_t id) {
+Bytes QuantTable(uint8_t id) {
   Bytes table(65, 1);
   table[0] = id;
   return table;
 }
 
 // A Huffman table of class 0 (DC) or 1 (AC) with three codes.
-Bytes HuffmanTable(std::uint8_t table_class, std::uint8_t id) {
+Bytes HuffmanTable(uint8_t table_class, uint8_t id) {
   Bytes table(17, 0);
-  table[0] = static_cast<std::uint8_t>(table_class << 4 | id);
+  table[0] = static_cast<uint8_t>(table_class << 4 | id);
   table[2] = 3;  // three codes of two bits
   table.insert(table.end(), {0, 1, 2});
   return table;
@@ -121,7 +120,7 @@ TEST(JpegLayoutTest, CountsBytesAfterEoi) {
 // Every cut, from nothing to one byte short, loses EOI or breaks a segment.
 TEST(JpegLayoutTest, RejectsEveryPrefixOfAFile) {
   const Bytes file = SmallFile();
-  for (std::size_t size = 0; size < file.size(); ++size) {
+  for (size_t size = 0; size < file.size(); ++size) {
     EXPECT_THROW(ReadJpegLayout(std::span(file).first(size)), FormatError)
         << "prefix of " << size << " bytes";
   }
@@ -155,4 +154,4 @@ TEST(JpegLayoutTest, RejectsDataThatIsNotJpeg) {
 }
 
 }  // namespace
-}  // namespace brightness::assets
+}  // namespace assets

@@ -1,6 +1,6 @@
 // Tests of the committed sample picture: its JPEG facts marker by marker,
 // what Qt decodes from it, and that the drawing program still makes it.
-#include "tools/sample_picture.h"
+#include "assets/sample_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tools/file_bytes.h"
-#include "tools/format_error.h"
-#include "tools/jpeg_layout.h"
+#include "assets/file_bytes.h"
+#include "assets/format_error.h"
+#include "assets/jpeg_layout.h"
 
-namespace brightness::assets {
+namespace assets {
 namespace {
 
 // Levels may move this far through JPEG coding. The file is coded at the
@@ -23,8 +23,8 @@ namespace {
 constexpr int kTolerance = 4;
 
 // Read once: every test looks at the same committed bytes.
-const std::vector<std::uint8_t>& File() {
-  static const std::vector<std::uint8_t> file = ReadFileBytes(SAMPLE_PICTURE_PATH);
+const std::vector<uint8_t>& File() {
+  static const std::vector<uint8_t> file = ReadFileBytes(SAMPLE_PICTURE_PATH);
   return file;
 }
 
@@ -68,7 +68,7 @@ TEST(SamplePictureTest, HasTwoQuantisationAndFourHuffmanTablesAndOneScan) {
 TEST(SamplePictureTest, IsOneBaselineFrameOf400By300With420Sampling) {
   const JpegLayout layout = ReadJpegLayout(File());
   // Any SOFn but SOF0 would be another coding process (progressive, ...).
-  for (std::uint8_t marker = 0xC1; marker <= 0xCF; ++marker) {
+  for (uint8_t marker = 0xC1; marker <= 0xCF; ++marker) {
     if (marker == kDht || marker == 0xC8 || marker == 0xCC) continue;
     EXPECT_EQ(std::count(layout.markers.begin(), layout.markers.end(), marker), 0)
         << "marker 0x" << std::hex << int{marker};
@@ -87,7 +87,7 @@ TEST(SamplePictureTest, IsOneBaselineFrameOf400By300With420Sampling) {
 TEST(SamplePictureTest, PassesItsOwnFactCheckButNotOneByteShort) {
   EXPECT_NO_THROW(CheckSamplePictureFacts(File()));
   EXPECT_THROW(CheckSamplePictureFacts(std::span(File()).first(File().size() - 1)), FormatError);
-  std::vector<std::uint8_t> at_149_dpi = File();
+  std::vector<uint8_t> at_149_dpi = File();
   at_149_dpi[15] = 149;  // the high byte of the horizontal density is at 14
   EXPECT_THROW(CheckSamplePictureFacts(at_149_dpi), FormatError);
 }
@@ -112,7 +112,7 @@ TEST(SamplePictureDrawingTest, RampRunsThroughEveryGreyLevel) {
       ASSERT_EQ(qGreen(pixel), level);
       ASSERT_EQ(qBlue(pixel), level);
       ASSERT_GE(level, previous) << "column " << x;
-      seen[static_cast<std::size_t>(level)] = true;
+      seen[static_cast<size_t>(level)] = true;
       previous = level;
     }
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 256) << "row " << y;
@@ -169,4 +169,4 @@ TEST(SamplePictureTest, IsWhatTheDrawingProgramWrites) {
 }
 
 }  // namespace
-}  // namespace brightness::assets
+}  // namespace assets

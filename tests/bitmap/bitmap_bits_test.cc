@@ -2,6 +2,7 @@
 // follows each, byte by byte results at 24 and 32 bits, the refusal below 24,
 // and the write-back's own check of its span.
 #include "bitmap/bitmap_bits.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -198,8 +199,8 @@ TEST(FlushBitmapBytesTest, WritesWholeSpansAndRejectsOneByteShort) {
   RecordingSurface recorder(*box);
 
   EXPECT_THROW(FlushBitmapBytes(recorder, 32, std::span<const uint8_t>(bytes).first(31)),
-               brightness::Error);
-  EXPECT_THROW(FlushBitmapBytes(recorder, -1, bytes), brightness::Error);
+               base::Error);
+  EXPECT_THROW(FlushBitmapBytes(recorder, -1, bytes), base::Error);
   EXPECT_TRUE(recorder.calls().empty());
   EXPECT_EQ(ImageOf(*box), before);
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "base/errors.h"
 #include "bitmap/bitmap_bits.h"
 #include "bitmap/dib_transfer.h"
 #include "brightness/errors.h"
@@ -85,7 +86,7 @@ TEST(ChangeFailureTest, AFailingFlushKeepsWhatWasShownAndPassesTheErrorOn) {
     RecordingSurface recorder(*box);
     recorder.FailAt(c.failing, 3);
     brightness::PixelArray pixel_data;
-    EXPECT_THROW(RunChange(c.change, recorder, 1.5f, pixel_data), brightness::Error);
+    EXPECT_THROW(RunChange(c.change, recorder, 1.5f, pixel_data), base::Error);
 
     // The persistent image got the third drawing; the picture what was assigned.
     EXPECT_EQ(ImageOf(*box), ColumnsChanged(before, table, 50));

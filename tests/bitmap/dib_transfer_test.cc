@@ -1,13 +1,11 @@
-// The DIB change on headless picture boxes: the header, the array's
-// geometry, the flushes and what each depth and width shows, pixel by pixel.
+// The DIB change on headless picture boxes: the array's geometry, the
+// flushes and what each depth and width shows, pixel by pixel.
 #include "bitmap/dib_transfer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "bitmap/transfer_internal.h"
@@ -26,33 +24,6 @@ using brightness::PixelArray;
 
 constexpr int16_t kOn = bitmap::kTrue;
 constexpr int16_t kOff = bitmap::kFalse;
-
-void PutLittleEndian(std::array<uint8_t, 1064>& bytes, size_t offset, uint32_t value,
-                     size_t width) {
-  for (size_t i = 0; i < width; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-TEST(DibHeaderTest, SetsOnlyTheFiveFieldsOfItsThousandAndSixtyFourBytes) {
-  struct Case {
-    int32_t width;
-    int32_t height;
-  };
-  for (const Case c : {Case{400, 300}, Case{1, 1}, Case{401, 7}, Case{0, 0}}) {
-    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-    const gdi::BITMAPINFO info = gdi::Dib24Info(c.width, c.height);
-    std::array<uint8_t, 1064> bytes{};
-    static_assert(sizeof(info) == bytes.size());
-    std::memcpy(bytes.data(), &info, bytes.size());
-
-    std::array<uint8_t, 1064> expected{};
-    PutLittleEndian(expected, 0, 40, 4);                               // biSize
-    PutLittleEndian(expected, 4, static_cast<uint32_t>(c.width), 4);   // biWidth
-    PutLittleEndian(expected, 8, static_cast<uint32_t>(c.height), 4);  // biHeight
-    PutLittleEndian(expected, 12, 1, 2);                               // biPlanes
-    PutLittleEndian(expected, 14, 24, 2);                              // biBitCount
-    EXPECT_EQ(bytes, expected);
-  }
-}
 
 TEST(GetImageDataTest, FillsThreeBytesPerPixelBlueFirstBottomRowFirst) {
   for (const int32_t depth : {24, 32}) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "brightness/errors.h"
+#include "base/errors.h"
 
 namespace bitmap_test {
 
@@ -19,7 +19,7 @@ int RecordingSurface::Count(Call call) const {
 void RecordingSurface::Record(Call call) {
   calls_.push_back(call);
   if (failing_call_ == call && Count(call) == failing_nth_) {
-    throw brightness::Error("The picture box failed at call " + std::to_string(failing_nth_) + ".");
+    throw base::Error("The picture box failed at call " + std::to_string(failing_nth_) + ".");
   }
 }
 

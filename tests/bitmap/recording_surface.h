@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "bitmap/picture_surface.h"
+#include "bitmap/surface/picture_surface.h"
 
 namespace bitmap_test {
 
@@ -28,7 +28,7 @@ class RecordingSurface final : public bitmap::PictureSurface {
  public:
   explicit RecordingSurface(bitmap::PictureSurface& inner) : inner_(inner) {}
 
-  // The nth call of `call` (counting from 1) throws brightness::Error instead
+  // The nth call of `call` (counting from 1) throws base::Error instead
   // of being forwarded; it is still recorded.
   void FailAt(Call call, int nth);
   // From now on Image() names no bitmap, so GetObjectA fails and leaves its

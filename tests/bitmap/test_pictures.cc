@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "brightness/errors.h"
+#include "base/errors.h"
 
 namespace bitmap_test {
 namespace {
@@ -62,7 +62,7 @@ DeviceImage Copy(const gdi::DeviceBitmapView& view) {
 
 DeviceImage ImageOf(surface::PictureBox& box) {
   const auto view = gdi::AccessBitmap(box.Image().Handle);
-  if (!view) throw brightness::Error("The box's image names no bitmap.");
+  if (!view) throw base::Error("The box's image names no bitmap.");
   return Copy(*view);
 }
 

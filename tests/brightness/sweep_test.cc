@@ -1,4 +1,5 @@
 #include "brightness/sweep.h"
+#include "base/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ TEST(PixelArrayTest, AllocationReplacesContentsByZeros) {
 
 TEST(PixelArrayTest, RefusesNegativeAndUnaddressableSizes) {
   PixelArray pixels = Filled(3, 2, 2);
-  EXPECT_THROW(pixels.Allocate(3, -1, 2), Error);
+  EXPECT_THROW(pixels.Allocate(3, -1, 2), base::Error);
   EXPECT_THROW(pixels.Allocate(4, 65536, 65536), OverflowError);
   // Unchanged after a refusal.
   EXPECT_EQ(pixels.Width(), 2);

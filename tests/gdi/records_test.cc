@@ -1,5 +1,8 @@
 // The records keep the byte layout that callers fill and read field by field.
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,33 @@ TEST(RecordLayout, ConstantsHaveTheirDeviceValues) {
   EXPECT_EQ(gdi::BI_RGB, 0u);
   EXPECT_EQ(gdi::DIB_RGB_COLORS, 0u);
   EXPECT_EQ(gdi::SRCCOPY, 0x00CC0020u);
+}
+
+void PutLittleEndian(std::array<uint8_t, 1064>& bytes, size_t offset, uint32_t value,
+                     size_t width) {
+  for (size_t i = 0; i < width; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+TEST(DibHeaderTest, SetsOnlyTheFiveFieldsOfItsThousandAndSixtyFourBytes) {
+  struct Case {
+    int32_t width;
+    int32_t height;
+  };
+  for (const Case c : {Case{400, 300}, Case{1, 1}, Case{401, 7}, Case{0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    const gdi::BITMAPINFO info = gdi::Dib24Info(c.width, c.height);
+    std::array<uint8_t, 1064> bytes{};
+    static_assert(sizeof(info) == bytes.size());
+    std::memcpy(bytes.data(), &info, bytes.size());
+
+    std::array<uint8_t, 1064> expected{};
+    PutLittleEndian(expected, 0, 40, 4);                               // biSize
+    PutLittleEndian(expected, 4, static_cast<uint32_t>(c.width), 4);   // biWidth
+    PutLittleEndian(expected, 8, static_cast<uint32_t>(c.height), 4);  // biHeight
+    PutLittleEndian(expected, 12, 1, 2);                               // biPlanes
+    PutLittleEndian(expected, 14, 24, 2);                              // biBitCount
+    EXPECT_EQ(bytes, expected);
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "brightness/errors.h"
+#include "base/errors.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
@@ -345,7 +345,7 @@ TEST(PictureBox, ScaleSizeCanBeSetApart) {
 }
 
 TEST(PictureBox, RefusesSizesAndDepthsThatCannotBeMade) {
-  static_assert(std::is_base_of_v<brightness::Error, surface::ControlError>);
+  static_assert(std::is_base_of_v<base::Error, surface::ControlError>);
   struct Case {
     int32_t width, height, bpp;
   };

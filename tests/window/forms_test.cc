@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/errors.h"
 #include "brightness/errors.h"
 #include "platform/forms/application.h"
 #include "platform/forms/form.h"
@@ -180,8 +181,8 @@ class FormsTest : public QObject {
     QCOMPARE(form.palette().color(QPalette::Window), QColor(0x30, 0x20, 0x10));
     QCOMPARE(forms::Value(form.ControlAs<QCheckBox>("Chk")), int16_t{2});
     QCOMPARE(form.Control("Cmd").geometry(), QRect(0, 40, 100, 30));
-    QVERIFY_THROWS_EXCEPTION(brightness::Error, form.Control("Nothing"));
-    QVERIFY_THROWS_EXCEPTION(brightness::Error, form.ControlAs<QCheckBox>("Cmd"));
+    QVERIFY_THROWS_EXCEPTION(base::Error, form.Control("Nothing"));
+    QVERIFY_THROWS_EXCEPTION(base::Error, form.ControlAs<QCheckBox>("Cmd"));
   }
 
   void Colors() {
@@ -190,7 +191,7 @@ class FormsTest : public QObject {
     QCOMPARE(forms::ColorFromOle(0x00010203, palette), QColor(3, 2, 1));
     QCOMPARE(forms::ColorFromOle(forms::kSystemWindow, palette), palette.color(QPalette::Base));
     QCOMPARE(forms::ColorFromOle(forms::kSystemWindowText, palette), palette.color(QPalette::Text));
-    QVERIFY_THROWS_EXCEPTION(brightness::Error, forms::ColorFromOle(0x80000063, palette));
+    QVERIFY_THROWS_EXCEPTION(base::Error, forms::ColorFromOle(0x80000063, palette));
   }
 
   void CheckBoxValues() {
@@ -200,7 +201,7 @@ class FormsTest : public QObject {
       QCOMPARE(forms::Value(check_box), value);
     }
     for (const int16_t bad : {int16_t{-1}, int16_t{3}}) {
-      QVERIFY_THROWS_EXCEPTION(brightness::Error, forms::SetValue(check_box, bad));
+      QVERIFY_THROWS_EXCEPTION(base::Error, forms::SetValue(check_box, bad));
       QCOMPARE(forms::Value(check_box), int16_t{0});
     }
   }
@@ -304,7 +305,7 @@ class FormsTest : public QObject {
   void UnreadablePictureIsRefused() {
     QWidget parent;
     forms::PictureBoxWidget box(10, 10, 32, &parent);
-    QVERIFY_THROWS_EXCEPTION(brightness::Error, box.LoadPicture(QImage()));
+    QVERIFY_THROWS_EXCEPTION(base::Error, box.LoadPicture(QImage()));
   }
 };
 

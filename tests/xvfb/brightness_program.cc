@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "brightness/errors.h"
+#include "base/errors.h"
 
 namespace xvfb {
 namespace {
@@ -38,7 +38,7 @@ uint32_t Widen(uint32_t level, int bits) {
 std::optional<brightness::BrightnessTable> TableForText(std::string_view text) {
   try {
     return brightness::BuildBrightnessTable(brightness::BrightnessFactorFromText(text));
-  } catch (const brightness::Error&) {
+  } catch (const base::Error&) {
     return std::nullopt;
   }
 }
@@ -74,7 +74,7 @@ BrightnessProgram::BrightnessProgram(const XvfbDisplay& display)
       },
       kWindowShown);
   if (!shown || window_ == 0) {
-    throw brightness::Error("the program's window did not appear; output:\n" + Output());
+    throw base::Error("the program's window did not appear; output:\n" + Output());
   }
   std::optional<XwdImage> previous;
   const bool settled = WaitFor(
@@ -85,7 +85,7 @@ BrightnessProgram::BrightnessProgram(const XvfbDisplay& display)
         return same;
       },
       kSettled);
-  if (!settled) throw brightness::Error("the program's picture did not settle");
+  if (!settled) throw base::Error("the program's picture did not settle");
 }
 
 XwdImage BrightnessProgram::CapturePicture() const {
@@ -96,7 +96,7 @@ void BrightnessProgram::Click(Point place) const {
   const ToolResult result =
       display_.Run({"xdotool", "mousemove", "--window", std::to_string(window_),
                     std::to_string(place.x), std::to_string(place.y), "click", "1"});
-  if (!result.Succeeded()) throw brightness::Error("xdotool click failed: " + result.err);
+  if (!result.Succeeded()) throw base::Error("xdotool click failed: " + result.err);
 }
 
 void BrightnessProgram::TypeText(const std::string& text, int delay_ms) const {
@@ -116,7 +116,7 @@ void BrightnessProgram::TypeText(const std::string& text, int delay_ms) const {
     command.insert(command.end(), {"type", "--delay", std::to_string(delay_ms), "--", text});
   }
   const ToolResult result = display_.Run(command, milliseconds(30000));
-  if (!result.Succeeded()) throw brightness::Error("xdotool type failed: " + result.err);
+  if (!result.Succeeded()) throw base::Error("xdotool type failed: " + result.err);
 }
 
 std::vector<WindowId> BrightnessProgram::MessageBoxes() const {

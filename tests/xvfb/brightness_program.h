@@ -51,7 +51,7 @@ class BrightnessProgram {
  public:
   // Starts the program on the display and waits (within bounds) until its
   // window is shown and its picture has stopped changing. Throws
-  // brightness::Error when it does not come up.
+  // base::Error when it does not come up.
   explicit BrightnessProgram(const XvfbDisplay& display);
   BrightnessProgram(const BrightnessProgram&) = delete;
   BrightnessProgram& operator=(const BrightnessProgram&) = delete;

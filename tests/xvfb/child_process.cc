@@ -12,7 +12,7 @@
 #include <cstring>
 #include <thread>
 
-#include "brightness/errors.h"
+#include "base/errors.h"
 
 extern char** environ;
 
@@ -56,7 +56,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const EnvironmentOverrides& en
   const int error = posix_spawnp(&pid, arg_pointers[0], &actions, nullptr, arg_pointers.data(),
                                  env_pointers.data());
   if (error != 0) {
-    throw brightness::Error("cannot start " + argv[0] + ": " + std::strerror(error));
+    throw base::Error("cannot start " + argv[0] + ": " + std::strerror(error));
   }
   return pid;
 }
@@ -80,7 +80,7 @@ class Fd {
 
 std::array<int, 2> MakePipe() {
   std::array<int, 2> ends{};
-  if (pipe2(ends.data(), O_CLOEXEC) != 0) throw brightness::Error("pipe2 failed");
+  if (pipe2(ends.data(), O_CLOEXEC) != 0) throw base::Error("pipe2 failed");
   return ends;
 }
 

@@ -34,7 +34,7 @@ class ChildProcess {
  public:
   // Starts argv[0] (looked up in PATH) with stdout and stderr appended to
   // `log_path`. `keep_fd`, when not -1, is handed to the child under the
-  // same number. Throws brightness::Error when it cannot be started.
+  // same number. Throws base::Error when it cannot be started.
   ChildProcess(const std::vector<std::string>& argv, const EnvironmentOverrides& environment,
                const std::string& log_path, int keep_fd = -1);
   ChildProcess(const ChildProcess&) = delete;
@@ -65,7 +65,7 @@ struct ToolResult {
 };
 
 // Runs a tool to its end, collecting its stdout and stderr; kills it when
-// it runs past `timeout`. Throws brightness::Error when it cannot start.
+// it runs past `timeout`. Throws base::Error when it cannot start.
 ToolResult RunTool(const std::vector<std::string>& argv, const EnvironmentOverrides& environment,
                    milliseconds timeout);
 

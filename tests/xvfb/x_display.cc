@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "brightness/errors.h"
+#include "base/errors.h"
 
 namespace xvfb {
 namespace {
@@ -54,19 +54,19 @@ class XConnection {
  public:
   explicit XConnection(int display_number) {
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0) throw brightness::Error("cannot create a socket");
+    if (fd_ < 0) throw base::Error("cannot create a socket");
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string path = "/tmp/.X11-unix/X" + std::to_string(display_number);
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
       close(fd_);
-      throw brightness::Error("cannot connect to " + path);
+      throw base::Error("cannot connect to " + path);
     }
     // Set-up: byte order 'l', protocol 11.0, no authorisation.
     Send({'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     const std::vector<uint8_t> head = Receive(8);
-    if (head[0] != 1) throw brightness::Error("X server refused the connection");
+    if (head[0] != 1) throw base::Error("X server refused the connection");
     const size_t rest = 4 * size_t{Get16(head, 6)};
     Receive(rest);
   }
@@ -126,7 +126,7 @@ class XConnection {
     size_t sent = 0;
     while (sent < bytes.size()) {
       const ssize_t n = write(fd_, bytes.data() + sent, bytes.size() - sent);
-      if (n <= 0) throw brightness::Error("X connection write failed");
+      if (n <= 0) throw base::Error("X connection write failed");
       sent += static_cast<size_t>(n);
     }
   }
@@ -139,10 +139,10 @@ class XConnection {
       const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
       pollfd p{fd_, POLLIN, 0};
       if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
-        throw brightness::Error("X server did not answer in time");
+        throw base::Error("X server did not answer in time");
       }
       const ssize_t n = read(fd_, bytes.data() + got, count - got);
-      if (n <= 0) throw brightness::Error("X connection closed");
+      if (n <= 0) throw base::Error("X connection closed");
       got += static_cast<size_t>(n);
     }
     return bytes;
@@ -152,7 +152,7 @@ class XConnection {
   std::vector<uint8_t> ReceiveReply() {
     while (true) {
       std::vector<uint8_t> head = Receive(32);
-      if (head[0] == 0) throw brightness::Error("X error " + std::to_string(head[1]));
+      if (head[0] == 0) throw base::Error("X error " + std::to_string(head[1]));
       if (head[0] != 1) continue;
       Receive(4 * size_t{Get32(head, 4)});
       return head;
@@ -166,7 +166,7 @@ class XConnection {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "xvfb-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw brightness::Error("mkdtemp failed");
+  if (mkdtemp(pattern.data()) == nullptr) throw base::Error("mkdtemp failed");
   path_ = pattern;
 }
 
@@ -177,7 +177,7 @@ TempDir::~TempDir() {
 
 XvfbDisplay::XvfbDisplay(int depth) : lsan_options_(JoinedLsanOptions(temp_.path())) {
   std::array<int, 2> ends{};
-  if (pipe2(ends.data(), O_CLOEXEC) != 0) throw brightness::Error("pipe2 failed");
+  if (pipe2(ends.data(), O_CLOEXEC) != 0) throw base::Error("pipe2 failed");
   const int read_end = ends[0];
   const int write_end = ends[1];
   try {
@@ -204,7 +204,7 @@ XvfbDisplay::XvfbDisplay(int depth) : lsan_options_(JoinedLsanOptions(temp_.path
   }
   close(read_end);
   if (text.find('\n') == std::string::npos) {
-    throw brightness::Error("Xvfb reported no display number; see its log");
+    throw base::Error("Xvfb reported no display number; see its log");
   }
   number_ = std::stoi(text);
 }
@@ -240,7 +240,7 @@ std::vector<WindowId> XvfbDisplay::VisibleWindowsNamed(const std::string& patter
 XwdImage XvfbDisplay::Capture(WindowId window) const {
   const ToolResult result = Run({"xwd", "-silent", "-id", std::to_string(window)});
   if (!result.Succeeded()) {
-    throw brightness::Error("xwd failed (" + result.status.Describe() + "): " + result.err);
+    throw base::Error("xwd failed (" + result.status.Describe() + "): " + result.err);
   }
   return ParseXwd(
       std::span(reinterpret_cast<const uint8_t*>(result.out.data()), result.out.size()));

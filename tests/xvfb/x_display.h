@@ -33,7 +33,7 @@ class TempDir {
 class XvfbDisplay {
  public:
   // Starts Xvfb with a 1280 x 1024 screen of `depth` bits and waits (within
-  // a bound) until it reports its display number. Throws brightness::Error
+  // a bound) until it reports its display number. Throws base::Error
   // when it does not come up.
   explicit XvfbDisplay(int depth);
   XvfbDisplay(const XvfbDisplay&) = delete;
@@ -55,14 +55,14 @@ class XvfbDisplay {
   // search --onlyvisible --name).
   std::vector<WindowId> VisibleWindowsNamed(const std::string& pattern) const;
 
-  // The window's contents as `xwd -id` reads them. Throws brightness::Error
+  // The window's contents as `xwd -id` reads them. Throws base::Error
   // when xwd fails or its output does not parse.
   XwdImage Capture(WindowId window) const;
 
   // Sends the window a WM_DELETE_WINDOW message, as a window manager does
   // when the user closes a window, and waits until the server has handled it.
   // Speaks the X protocol over the display's socket, since no tool installed
-  // here sends that message. Throws brightness::Error on a protocol failure.
+  // here sends that message. Throws base::Error on a protocol failure.
   void RequestClose(WindowId window) const;
 
  private:

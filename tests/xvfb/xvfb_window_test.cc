@@ -8,6 +8,7 @@
 #include <QImage>
 #include <cstdlib>
 
+#include "base/errors.h"
 #include "tests/xvfb/brightness_program.h"
 #include "tests/xvfb/x_display.h"
 #include "tests/xvfb/xwd_image.h"
@@ -29,7 +30,7 @@ void SaveScreenshot(const XwdImage& window, const char* path) {
 
 brightness::BrightnessTable Table(const std::string& text) {
   const auto table = TableForText(text);
-  if (!table) throw brightness::Error("no table for " + text);
+  if (!table) throw base::Error("no table for " + text);
   return *table;
 }
 

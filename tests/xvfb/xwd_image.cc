@@ -91,7 +91,7 @@ uint32_t ToRgb888(uint32_t pixel, const ChannelMasks& masks) {
 XwdImage XwdImage::Crop(int left, int top, int crop_width, int crop_height) const {
   if (left < 0 || top < 0 || crop_width < 0 || crop_height < 0 || left + crop_width > width ||
       top + crop_height > height) {
-    throw brightness::Error("crop rectangle outside the image");
+    throw base::Error("crop rectangle outside the image");
   }
   XwdImage part = *this;
   part.width = crop_width;

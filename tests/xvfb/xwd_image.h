@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "brightness/errors.h"
+#include "base/errors.h"
 
 namespace xvfb {
 
-class XwdFormatError : public brightness::Error {
+class XwdFormatError : public base::Error {
  public:
-  using brightness::Error::Error;
+  using base::Error::Error;
 };
 
 // The channel masks of a pixel value, as the X visual gives them.

@@ -1,4 +1,4 @@
-#include "tools/brightness_icon.h"
+#include "assets/brightness_icon.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <numbers>
 #include <string>
 
-#include "tools/format_error.h"
+#include "assets/format_error.h"
 
-namespace brightness::assets {
+namespace assets {
 namespace {
 
 enum class SunPart { kClear, kRay, kRim, kDisc };
@@ -35,8 +35,8 @@ constexpr std::array<PaletteColour, 16> kVgaPalette = {{
 constexpr std::array<PaletteColour, 2> kMonoPalette = {{{0, 0, 0}, {255, 255, 255}}};
 
 // Palette index of each part, by SunPart value.
-constexpr std::array<std::uint8_t, 4> kMonoIndex = {0, 0, 0, 1};
-constexpr std::array<std::uint8_t, 4> kVgaIndex = {0, 9, 1, 11};
+constexpr std::array<uint8_t, 4> kMonoIndex = {0, 0, 0, 1};
+constexpr std::array<uint8_t, 4> kVgaIndex = {0, 9, 1, 11};
 
 // Which part of the sun covers the pixel centre (x + 0.5, y + 0.5) of a
 // size x size image. The drawing is made for 32 pixels and scaled, except
@@ -62,7 +62,7 @@ SunPart PartAt(int x, int y, int size) {
 }
 
 IconImage DrawSun(int size, int bits_per_pixel, std::span<const PaletteColour> palette,
-                  const std::array<std::uint8_t, 4>& index_of_part) {
+                  const std::array<uint8_t, 4>& index_of_part) {
   IconImage image;
   image.width = size;
   image.height = size;
@@ -71,7 +71,7 @@ IconImage DrawSun(int size, int bits_per_pixel, std::span<const PaletteColour> p
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       const SunPart part = PartAt(x, y, size);
-      image.indices.push_back(index_of_part[static_cast<std::size_t>(part)]);
+      image.indices.push_back(index_of_part[static_cast<size_t>(part)]);
       image.transparent.push_back(part == SunPart::kClear);
     }
   }
@@ -92,18 +92,18 @@ std::vector<IconImage> DrawBrightnessIcon() {
           DrawSun(16, 4, kVgaPalette, kVgaIndex)};
 }
 
-std::vector<std::uint8_t> EncodeBrightnessIcon() {
-  std::vector<std::uint8_t> file = EncodeIco(DrawBrightnessIcon());
+std::vector<uint8_t> EncodeBrightnessIcon() {
+  std::vector<uint8_t> file = EncodeIco(DrawBrightnessIcon());
   CheckBrightnessIconFacts(file);
   return file;
 }
 
-void CheckBrightnessIconFacts(std::span<const std::uint8_t> file) {
+void CheckBrightnessIconFacts(std::span<const uint8_t> file) {
   const std::vector<IcoEntry> entries = ReadIcoDirectory(file);
   if (entries.size() != kExpectedImages.size()) {
     throw FormatError("the icon must hold three images");
   }
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; i < entries.size(); ++i) {
     const IcoEntry& entry = entries[i];
     const ExpectedImage& expected = kExpectedImages[i];
     const bool holds = entry.width == expected.size && entry.height == expected.size &&
@@ -120,4 +120,4 @@ void CheckBrightnessIconFacts(std::span<const std::uint8_t> file) {
   }
 }
 
-}  // namespace brightness::assets
+}  // namespace assets

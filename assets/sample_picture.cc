@@ -1,4 +1,4 @@
-#include "tools/sample_picture.h"
+#include "assets/sample_picture.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "tools/format_error.h"
-#include "tools/jpeg_layout.h"
+#include "assets/format_error.h"
+#include "assets/jpeg_layout.h"
 
-namespace brightness::assets {
+namespace assets {
 namespace {
 
 // Columns of the six patches, 400 split as evenly as whole pixels allow.
@@ -148,7 +148,7 @@ void DrawFineDetail(QImage& image) {
   }
 }
 
-std::vector<std::uint8_t> EncodeWithQt(const QImage& picture, int quality) {
+std::vector<uint8_t> EncodeWithQt(const QImage& picture, int quality) {
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "jpeg");
@@ -165,23 +165,22 @@ constexpr std::string_view kComment =
 
 // Puts a comment segment of exactly `segment_bytes` bytes (marker and
 // length included) right after the JFIF header; spaces fill the comment.
-std::vector<std::uint8_t> InsertComment(std::span<const std::uint8_t> jpeg,
-                                        std::size_t segment_bytes) {
+std::vector<uint8_t> InsertComment(std::span<const uint8_t> jpeg, size_t segment_bytes) {
   if (jpeg.size() < 6 || jpeg[2] != 0xFF || jpeg[3] != kApp0) {
     throw FormatError("Qt's JPEG does not start with the JFIF header");
   }
   if (segment_bytes < 4 + kComment.size() || segment_bytes - 2 > 0xFFFF) {
     throw FormatError("a comment segment cannot be that long");
   }
-  const std::size_t app0_end = 4 + static_cast<std::size_t>(jpeg[4] << 8 | jpeg[5]);
+  const size_t app0_end = 4 + static_cast<size_t>(jpeg[4] << 8 | jpeg[5]);
   std::string text(kComment);
   text.resize(segment_bytes - 4, ' ');
-  const std::size_t length = text.size() + 2;
-  std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(app0_end));
-  out.insert(out.end(), {0xFF, kCom, static_cast<std::uint8_t>(length >> 8),
-                         static_cast<std::uint8_t>(length)});
+  const size_t length = text.size() + 2;
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(app0_end));
+  out.insert(out.end(),
+             {0xFF, kCom, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
   out.insert(out.end(), text.begin(), text.end());
-  out.insert(out.end(), jpeg.begin() + static_cast<std::ptrdiff_t>(app0_end), jpeg.end());
+  out.insert(out.end(), jpeg.begin() + static_cast<ptrdiff_t>(app0_end), jpeg.end());
   return out;
 }
 
@@ -225,19 +224,19 @@ QImage DrawSamplePicture() {
   return image;
 }
 
-std::vector<std::uint8_t> EncodeSamplePicture(const QImage& picture) {
-  const std::size_t kSmallestComment = 4 + kComment.size();
+std::vector<uint8_t> EncodeSamplePicture(const QImage& picture) {
+  const size_t kSmallestComment = 4 + kComment.size();
   for (int quality = 100; quality >= 1; --quality) {
-    const std::vector<std::uint8_t> jpeg = EncodeWithQt(picture, quality);
+    const std::vector<uint8_t> jpeg = EncodeWithQt(picture, quality);
     if (jpeg.size() + kSmallestComment > kSamplePictureBytes) continue;
-    std::vector<std::uint8_t> file = InsertComment(jpeg, kSamplePictureBytes - jpeg.size());
+    std::vector<uint8_t> file = InsertComment(jpeg, kSamplePictureBytes - jpeg.size());
     CheckSamplePictureFacts(file);
     return file;
   }
   throw FormatError("no JPEG quality makes the sample picture small enough");
 }
 
-void CheckSamplePictureFacts(std::span<const std::uint8_t> file) {
+void CheckSamplePictureFacts(std::span<const uint8_t> file) {
   Require(file.size() == kSamplePictureBytes, "58,151 bytes");
   const JpegLayout layout = ReadJpegLayout(file);
   Require(layout.jfif.has_value(), "a JFIF header");
@@ -261,7 +260,7 @@ void CheckSamplePictureFacts(std::span<const std::uint8_t> file) {
   Require(layout.scans == 1, "one scan");
   Require(std::count(layout.markers.begin(), layout.markers.end(), kApp0) == 1 &&
               std::all_of(layout.markers.begin(), layout.markers.end(),
-                          [](std::uint8_t marker) {
+                          [](uint8_t marker) {
                             return marker == kSoi || marker == kApp0 || marker == kCom ||
                                    marker == kDqt || marker == kSof0 || marker == kDht ||
                                    marker == kSos || marker == kEoi;
@@ -270,4 +269,4 @@ void CheckSamplePictureFacts(std::span<const std::uint8_t> file) {
   Require(layout.trailing_bytes == 0, "EOI as its last bytes");
 }
 
-}  // namespace brightness::assets
+}  // namespace assets

@@ -2,9 +2,9 @@
 // a bitmap handle, a device context that draws into that image while
 // auto-redraw is on and straight onto the screen while it is off, the inner
 // size in pixels, the auto-redraw mode, the picture shown, and a repaint.
-// Any operation may throw brightness::Error when the control fails.
-#ifndef BITMAP_PICTURE_SURFACE_H_
-#define BITMAP_PICTURE_SURFACE_H_
+// Any operation may throw base::Error when the control fails.
+#ifndef BITMAP_SURFACE_PICTURE_SURFACE_H_
+#define BITMAP_SURFACE_PICTURE_SURFACE_H_
 
 #include <cstdint>
 
@@ -44,4 +44,4 @@ class PictureSurface {
 
 }  // namespace bitmap
 
-#endif  // BITMAP_PICTURE_SURFACE_H_
+#endif  // BITMAP_SURFACE_PICTURE_SURFACE_H_

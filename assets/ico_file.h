@@ -3,19 +3,19 @@
 // BITMAPINFOHEADER, its palette, the colour (XOR) bitmap and the
 // transparency (AND) mask, both bottom-up with rows padded to 4 bytes.
 // All numbers are little-endian.
-#ifndef TOOLS_ICO_FILE_H_
-#define TOOLS_ICO_FILE_H_
+#ifndef ASSETS_ICO_FILE_H_
+#define ASSETS_ICO_FILE_H_
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
-namespace brightness::assets {
+namespace assets {
 
 struct PaletteColour {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
+  uint8_t red = 0;
+  uint8_t green = 0;
+  uint8_t blue = 0;
 };
 
 // One image of an icon, top row first. Invariants (checked by EncodeIco):
@@ -26,12 +26,12 @@ struct IconImage {
   int height = 0;
   int bits_per_pixel = 0;  // 1, 4 or 8
   std::vector<PaletteColour> palette;
-  std::vector<std::uint8_t> indices;  // width * height, row by row
-  std::vector<bool> transparent;      // width * height, row by row
+  std::vector<uint8_t> indices;   // width * height, row by row
+  std::vector<bool> transparent;  // width * height, row by row
 };
 
 // Throws FormatError when an image breaks the invariants above.
-std::vector<std::uint8_t> EncodeIco(std::span<const IconImage> images);
+std::vector<uint8_t> EncodeIco(std::span<const IconImage> images);
 
 // One directory entry with the fields of the bitmap header it points to.
 struct IcoEntry {
@@ -40,18 +40,18 @@ struct IcoEntry {
   int colour_count = 0;  // 0 in the file stands for 256 or more
   int planes = 0;
   int bit_count = 0;
-  std::uint32_t bytes_in_resource = 0;
-  std::uint32_t image_offset = 0;
+  uint32_t bytes_in_resource = 0;
+  uint32_t image_offset = 0;
   // From the BITMAPINFOHEADER at image_offset.
-  std::int32_t header_width = 0;
-  std::int32_t header_height = 0;  // colour and mask together: twice height
+  int32_t header_width = 0;
+  int32_t header_height = 0;  // colour and mask together: twice height
   int header_bit_count = 0;
 };
 
 // Reads the directory and each image's header. Throws FormatError when the
 // file is not an icon, breaks off, or an image lies outside it.
-std::vector<IcoEntry> ReadIcoDirectory(std::span<const std::uint8_t> file);
+std::vector<IcoEntry> ReadIcoDirectory(std::span<const uint8_t> file);
 
-}  // namespace brightness::assets
+}  // namespace assets
 
-#endif  // TOOLS_ICO_FILE_H_
+#endif  // ASSETS_ICO_FILE_H_

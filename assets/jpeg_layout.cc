@@ -1,23 +1,23 @@
-#include "tools/jpeg_layout.h"
+#include "assets/jpeg_layout.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "tools/format_error.h"
+#include "assets/format_error.h"
 
-namespace brightness::assets {
+namespace assets {
 namespace {
 
 // Big-endian reads over a span that refuse to pass its end.
 class ByteReader {
  public:
-  explicit ByteReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit ByteReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
-  std::size_t position() const { return position_; }
-  std::size_t remaining() const { return bytes_.size() - position_; }
+  size_t position() const { return position_; }
+  size_t remaining() const { return bytes_.size() - position_; }
 
-  std::span<const std::uint8_t> Take(std::size_t count) {
+  std::span<const uint8_t> Take(size_t count) {
     if (count > remaining()) {
       throw FormatError("the JPEG data breaks off at byte " + std::to_string(bytes_.size()));
     }
@@ -25,25 +25,25 @@ class ByteReader {
     position_ += count;
     return taken;
   }
-  std::uint8_t U8() { return Take(1)[0]; }
-  std::uint16_t U16() {
+  uint8_t U8() { return Take(1)[0]; }
+  uint16_t U16() {
     const auto two = Take(2);
-    return static_cast<std::uint16_t>(two[0] << 8 | two[1]);
+    return static_cast<uint16_t>(two[0] << 8 | two[1]);
   }
-  void SkipTo(std::size_t position) { position_ = position; }
+  void SkipTo(size_t position) { position_ = position; }
 
  private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t position_ = 0;
+  std::span<const uint8_t> bytes_;
+  size_t position_ = 0;
 };
 
-bool IsRestart(std::uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; }
+bool IsRestart(uint8_t marker) { return marker >= 0xD0 && marker <= 0xD7; }
 
 // Markers that carry no length: TEM and the restart markers.
-bool IsStandalone(std::uint8_t marker) { return marker == 0x01 || IsRestart(marker); }
+bool IsStandalone(uint8_t marker) { return marker == 0x01 || IsRestart(marker); }
 
 // SOF0..SOF15 without DHT (C4), JPG (C8) and DAC (CC).
-bool IsStartOfFrame(std::uint8_t marker) {
+bool IsStartOfFrame(uint8_t marker) {
   return marker >= 0xC0 && marker <= 0xCF && marker != kDht && marker != 0xC8 && marker != 0xCC;
 }
 
@@ -54,8 +54,8 @@ void RequireFilled(const ByteReader& segment, const char* what) {
   }
 }
 
-void ReadApp0(std::span<const std::uint8_t> payload, JpegLayout& layout) {
-  static constexpr std::array<std::uint8_t, 5> kJfifName = {'J', 'F', 'I', 'F', 0};
+void ReadApp0(std::span<const uint8_t> payload, JpegLayout& layout) {
+  static constexpr std::array<uint8_t, 5> kJfifName = {'J', 'F', 'I', 'F', 0};
   if (layout.jfif || payload.size() < kJfifName.size() ||
       !std::equal(kJfifName.begin(), kJfifName.end(), payload.begin())) {
     return;  // another APP0 extension, not the JFIF header
@@ -75,10 +75,10 @@ void ReadApp0(std::span<const std::uint8_t> payload, JpegLayout& layout) {
   layout.jfif = jfif;
 }
 
-void ReadDqt(std::span<const std::uint8_t> payload, JpegLayout& layout) {
+void ReadDqt(std::span<const uint8_t> payload, JpegLayout& layout) {
   ByteReader segment(payload);
   while (segment.remaining() > 0) {
-    const std::uint8_t precision_and_id = segment.U8();
+    const uint8_t precision_and_id = segment.U8();
     const int precision = precision_and_id >> 4;
     if (precision > 1 || (precision_and_id & 0x0F) > 3) {
       throw FormatError("a DQT table has an invalid precision or number");
@@ -88,16 +88,16 @@ void ReadDqt(std::span<const std::uint8_t> payload, JpegLayout& layout) {
   }
 }
 
-void ReadDht(std::span<const std::uint8_t> payload, JpegLayout& layout) {
+void ReadDht(std::span<const uint8_t> payload, JpegLayout& layout) {
   ByteReader segment(payload);
   while (segment.remaining() > 0) {
-    const std::uint8_t class_and_id = segment.U8();
+    const uint8_t class_and_id = segment.U8();
     const int table_class = class_and_id >> 4;
     if (table_class > 1 || (class_and_id & 0x0F) > 3) {
       throw FormatError("a DHT table has an invalid class or number");
     }
-    std::size_t code_count = 0;
-    for (const std::uint8_t count_of_length : segment.Take(16)) {
+    size_t code_count = 0;
+    for (const uint8_t count_of_length : segment.Take(16)) {
       code_count += count_of_length;
     }
     segment.Take(code_count);
@@ -105,7 +105,7 @@ void ReadDht(std::span<const std::uint8_t> payload, JpegLayout& layout) {
   }
 }
 
-void ReadFrame(std::uint8_t marker, std::span<const std::uint8_t> payload, JpegLayout& layout) {
+void ReadFrame(uint8_t marker, std::span<const uint8_t> payload, JpegLayout& layout) {
   if (layout.frame) throw FormatError("the JPEG data holds a second frame");
   ByteReader segment(payload);
   Frame frame;
@@ -113,7 +113,7 @@ void ReadFrame(std::uint8_t marker, std::span<const std::uint8_t> payload, JpegL
   frame.precision = segment.U8();
   frame.height = segment.U16();
   frame.width = segment.U16();
-  const std::uint8_t component_count = segment.U8();
+  const uint8_t component_count = segment.U8();
   for (int i = 0; i < component_count; ++i) {
     FrameComponent component;
     component.id = segment.U8();
@@ -125,17 +125,17 @@ void ReadFrame(std::uint8_t marker, std::span<const std::uint8_t> payload, JpegL
   layout.frame = std::move(frame);
 }
 
-void ReadScanHeader(std::span<const std::uint8_t> payload) {
+void ReadScanHeader(std::span<const uint8_t> payload) {
   ByteReader segment(payload);
-  const std::uint8_t component_count = segment.U8();
+  const uint8_t component_count = segment.U8();
   segment.Take(2u * component_count + 3u);
   RequireFilled(segment, "SOS");
 }
 
 // Entropy-coded data ends at the first 0xFF that is neither a stuffed zero
 // nor a restart marker; leaves the reader on that 0xFF.
-void SkipEntropyCodedData(std::span<const std::uint8_t> file, ByteReader& reader) {
-  for (std::size_t i = reader.position(); i + 1 < file.size(); ++i) {
+void SkipEntropyCodedData(std::span<const uint8_t> file, ByteReader& reader) {
+  for (size_t i = reader.position(); i + 1 < file.size(); ++i) {
     if (file[i] == 0xFF && file[i + 1] != 0x00 && !IsRestart(file[i + 1])) {
       reader.SkipTo(i);
       return;
@@ -144,7 +144,7 @@ void SkipEntropyCodedData(std::span<const std::uint8_t> file, ByteReader& reader
   throw FormatError("the JPEG data breaks off inside its scan");
 }
 
-void ReadSegment(std::uint8_t marker, std::span<const std::uint8_t> payload, JpegLayout& layout) {
+void ReadSegment(uint8_t marker, std::span<const uint8_t> payload, JpegLayout& layout) {
   if (marker == kApp0) {
     ReadApp0(payload, layout);
   } else if (marker == kDqt) {
@@ -161,7 +161,7 @@ void ReadSegment(std::uint8_t marker, std::span<const std::uint8_t> payload, Jpe
 
 }  // namespace
 
-JpegLayout ReadJpegLayout(std::span<const std::uint8_t> file) {
+JpegLayout ReadJpegLayout(std::span<const uint8_t> file) {
   ByteReader reader(file);
   if (reader.remaining() < 2 || reader.U8() != 0xFF || reader.U8() != kSoi) {
     throw FormatError("the data does not start with a JPEG SOI marker");
@@ -174,7 +174,7 @@ JpegLayout ReadJpegLayout(std::span<const std::uint8_t> file) {
       throw FormatError("a JPEG segment does not start with 0xFF at byte " +
                         std::to_string(reader.position() - 1));
     }
-    std::uint8_t marker = reader.U8();
+    uint8_t marker = reader.U8();
     while (marker == 0xFF) marker = reader.U8();  // fill bytes
     if (marker == 0x00 || marker == kSoi) {
       throw FormatError("an invalid JPEG marker at byte " + std::to_string(reader.position() - 1));
@@ -182,7 +182,7 @@ JpegLayout ReadJpegLayout(std::span<const std::uint8_t> file) {
     layout.markers.push_back(marker);
     if (marker == kEoi) break;
     if (IsStandalone(marker)) continue;
-    const std::uint16_t length = reader.U16();
+    const uint16_t length = reader.U16();
     if (length < 2) throw FormatError("a JPEG segment length below 2");
     ReadSegment(marker, reader.Take(length - 2u), layout);
     if (marker == kSos) SkipEntropyCodedData(file, reader);
@@ -191,4 +191,4 @@ JpegLayout ReadJpegLayout(std::span<const std::uint8_t> file) {
   return layout;
 }
 
-}  // namespace brightness::assets
+}  // namespace assets

@@ -5,8 +5,8 @@
 #include <exception>
 #include <iostream>
 
-#include "tools/file_bytes.h"
-#include "tools/sample_picture.h"
+#include "assets/file_bytes.h"
+#include "assets/sample_picture.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    namespace assets = brightness::assets;
     const auto file = assets::EncodeSamplePicture(assets::DrawSamplePicture());
     assets::WriteFileBytes(argv[1], file);
     std::cout << "wrote " << file.size() << " bytes to " << argv[1] << '\n';

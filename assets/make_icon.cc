@@ -4,8 +4,8 @@
 #include <exception>
 #include <iostream>
 
-#include "tools/brightness_icon.h"
-#include "tools/file_bytes.h"
+#include "assets/brightness_icon.h"
+#include "assets/file_bytes.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -13,7 +13,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    namespace assets = brightness::assets;
     const auto file = assets::EncodeBrightnessIcon();
     assets::WriteFileBytes(argv[1], file);
     std::cout << "wrote " << file.size() << " bytes to " << argv[1] << '\n';

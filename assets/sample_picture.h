@@ -3,8 +3,8 @@
 // wedge, saturated and half-level primaries and secondaries, skin tones,
 // fine detail), drawn by code alone, and its encoding as the JPEG file the
 // window embeds. The same build always gives the same bytes.
-#ifndef TOOLS_SAMPLE_PICTURE_H_
-#define TOOLS_SAMPLE_PICTURE_H_
+#ifndef ASSETS_SAMPLE_PICTURE_H_
+#define ASSETS_SAMPLE_PICTURE_H_
 
 #include <QImage>
 #include <QRect>
@@ -15,11 +15,11 @@
 #include <span>
 #include <vector>
 
-namespace brightness::assets {
+namespace assets {
 
 inline constexpr int kSamplePictureWidth = 400;
 inline constexpr int kSamplePictureHeight = 300;
-inline constexpr std::size_t kSamplePictureBytes = 58'151;
+inline constexpr size_t kSamplePictureBytes = 58'151;
 inline constexpr int kSamplePictureDpi = 150;
 
 // Full-width band whose columns run through the grey levels 0 (left) to 255
@@ -44,14 +44,14 @@ QImage DrawSamplePicture();
 // file to exactly kSamplePictureBytes with a comment segment after the JFIF
 // header. Throws FormatError when no quality fits or the result does not
 // have the facts CheckSamplePictureFacts checks.
-std::vector<std::uint8_t> EncodeSamplePicture(const QImage& picture);
+std::vector<uint8_t> EncodeSamplePicture(const QImage& picture);
 
 // Throws FormatError naming the first fact the file does not have: its size;
 // JFIF 1.01 at 150 x 150 dots per inch with no thumbnail; baseline 8-bit
 // frame of 400 x 300 with three components sampled 2x2, 1x1, 1x1; two
 // quantisation and four Huffman tables (two DC, two AC); one scan; EOI last.
-void CheckSamplePictureFacts(std::span<const std::uint8_t> file);
+void CheckSamplePictureFacts(std::span<const uint8_t> file);
 
-}  // namespace brightness::assets
+}  // namespace assets
 
-#endif  // TOOLS_SAMPLE_PICTURE_H_
+#endif  // ASSETS_SAMPLE_PICTURE_H_
