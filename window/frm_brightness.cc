@@ -17,6 +17,7 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter)
       Picture1(ControlAs<forms::PictureBoxWidget>("Picture1")),
       TxtBrightness(ControlAs<QLineEdit>("TxtBrightness")),
       ChkAutoRedraw(ControlAs<QCheckBox>("ChkAutoRedraw")) {
+  SetHelp(FrmBrightnessHelp());
   BindClick("ChkAutoRedraw", [this] { ChkAutoRedraw_Click(); });
   BindClick("CmdBrightness", [this] { CmdBrightness_Click(); });
   BindClick("CmdBrightnessBB", [this] { CmdBrightnessBB_Click(); });

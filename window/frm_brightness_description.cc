@@ -78,8 +78,24 @@ constexpr forms::FormDescription kFrmBrightness = {
 
 static_assert(forms::DescriptionIsValid(kFrmBrightness));
 
+constexpr std::array<forms::ControlHelp, 3> kHelp = {{
+    {.name = "Picture1",
+     .accessible_name = "Picture",
+     .accessible_description = "A test card of grey ramps, colour patches, skin tones and fine "
+                               "detail, in the brightness the last change gave it."},
+    {.name = "CmdBrightness",
+     .tool_tip = "Copies the picture into a 24-bit device-independent bitmap, changes every level "
+                 "there through a 256-entry table and draws the copy back, column by column."},
+    {.name = "CmdBrightnessBB",
+     .tool_tip = "Reads the picture's own device bits, changes every level in place through a "
+                 "256-entry table and writes the bits back into the picture; it needs a display "
+                 "of 24 or 32 bits per pixel."},
+}};
+
 }  // namespace
 
 const forms::FormDescription& FrmBrightnessDescription() { return kFrmBrightness; }
+
+std::span<const forms::ControlHelp> FrmBrightnessHelp() { return kHelp; }
 
 }  // namespace window

@@ -1,13 +1,20 @@
 // The stored description of the main window frmBrightness: its settings and
-// six controls with their stored values, and where its resources live.
+// six controls with their stored values, and where its resources live; apart
+// from it, the help texts a desktop shows for the controls.
 #ifndef WINDOW_FRM_BRIGHTNESS_DESCRIPTION_H_
 #define WINDOW_FRM_BRIGHTNESS_DESCRIPTION_H_
+
+#include <span>
 
 #include "platform/forms/form_description.h"
 
 namespace window {
 
 const forms::FormDescription& FrmBrightnessDescription();
+
+// The picture's accessible name and description, and each button's tooltip
+// before its first change, saying how its method works.
+std::span<const forms::ControlHelp> FrmBrightnessHelp();
 
 // Qt resource path of the program's icon.
 inline constexpr char kIconResource[] = ":/brightness/brightness.ico";

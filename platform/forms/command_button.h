@@ -1,6 +1,7 @@
 // CommandButton: a push button whose caption wraps onto as many lines as its
 // width needs, centred, as the forms' command buttons show long captions.
 // The caption stays the button's text(), so accessibility and tests see it.
+// Return and Enter press it, as Space does, as on every desktop.
 #ifndef PLATFORM_FORMS_COMMAND_BUTTON_H_
 #define PLATFORM_FORMS_COMMAND_BUTTON_H_
 
@@ -23,6 +24,7 @@ class CommandButton final : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace forms

@@ -10,8 +10,10 @@
 #include <QStyle>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <new>
 
+#include "platform/forms/accessibility.h"
 #include "platform/forms/command_button.h"
 #include "platform/forms/picture_box_widget.h"
 
@@ -60,6 +62,36 @@ class CheckBox final : public QCheckBox {
   void nextCheckState() override {
     setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
   }
+};
+
+// The drawings on a form's picture boxes since the meter was made: how many,
+// and how long after its making the last one ended.
+class DrawingMeter {
+ public:
+  explicit DrawingMeter(std::vector<const PictureBoxWidget*> boxes)
+      : boxes_(std::move(boxes)), start_(std::chrono::steady_clock::now()) {
+    for (const PictureBoxWidget* box : boxes_) counts_.push_back(box->DrawingCount());
+  }
+
+  int64_t Drawings() const {
+    int64_t drawings = 0;
+    for (size_t i = 0; i < boxes_.size(); ++i) drawings += boxes_[i]->DrawingCount() - counts_[i];
+    return drawings;
+  }
+
+  std::chrono::nanoseconds ToLastDrawing() const {
+    std::chrono::steady_clock::time_point last = start_;
+    for (size_t i = 0; i < boxes_.size(); ++i) {
+      if (boxes_[i]->DrawingCount() != counts_[i])
+        last = std::max(last, boxes_[i]->LastDrawingEnd());
+    }
+    return last - start_;
+  }
+
+ private:
+  std::vector<const PictureBoxWidget*> boxes_;
+  std::vector<int64_t> counts_;
+  std::chrono::steady_clock::time_point start_;
 };
 
 }  // namespace
@@ -128,10 +160,22 @@ void SetValue(QCheckBox& check_box, int16_t value) {
   check_box.setCheckState(kStates[static_cast<size_t>(value)]);
 }
 
+QString LastChangeText(std::chrono::nanoseconds click_to_last_drawing, int64_t drawings) {
+  const double milliseconds =
+      std::chrono::duration<double, std::milli>(click_to_last_drawing).count();
+  const QString time = milliseconds < 100 ? QString::number(milliseconds, 'f', 1)
+                                          : QString::number(std::llround(milliseconds));
+  return QStringLiteral("Last change: %1 ms, %2 %3")
+      .arg(time)
+      .arg(drawings)
+      .arg(drawings == 1 ? QStringLiteral("drawing") : QStringLiteral("drawings"));
+}
+
 std::string Text(const QLineEdit& text_box) { return text_box.text().toStdString(); }
 
 Form::Form(const FormDescription& description, ErrorReporter reporter)
     : description_(description), reporter_(std::move(reporter)) {
+  InstallAccessibleInterfaces();
   setObjectName(FromUtf8(description_.name));
   setWindowTitle(FromUtf8(description_.caption));
   setFont(FontFrom(description_.font));
@@ -160,16 +204,38 @@ QWidget& Form::Control(std::string_view name) const {
   return *found->second;
 }
 
-void Form::BindClick(std::string_view name, std::function<void()> handler) {
-  connect(&ControlAs<QAbstractButton>(name), &QAbstractButton::clicked, this,
-          [this, handler = std::move(handler)] { Dispatch(handler); });
+void Form::SetHelp(std::span<const ControlHelp> help) {
+  for (const ControlHelp& texts : help) {
+    QWidget& control = Control(texts.name);
+    if (!texts.accessible_name.empty()) control.setAccessibleName(FromUtf8(texts.accessible_name));
+    if (!texts.accessible_description.empty()) {
+      control.setAccessibleDescription(FromUtf8(texts.accessible_description));
+    }
+    if (!texts.tool_tip.empty()) control.setToolTip(FromUtf8(texts.tool_tip));
+  }
 }
 
-void Form::Dispatch(const std::function<void()>& handler) {
+void Form::BindClick(std::string_view name, std::function<void()> handler) {
+  QAbstractButton& control = ControlAs<QAbstractButton>(name);
+  connect(&control, &QAbstractButton::clicked, this,
+          [this, &control, handler = std::move(handler)] {
+            // The measuring stays out here, around the handler: the handler
+            // and the change it runs know nothing of it.
+            const DrawingMeter meter(PictureBoxes());
+            if (!Dispatch(handler) || meter.Drawings() == 0) return;
+            const QString cost = LastChangeText(meter.ToLastDrawing(), meter.Drawings());
+            control.setToolTip(cost);
+            control.setAccessibleDescription(cost);
+          });
+}
+
+bool Form::Dispatch(const std::function<void()>& handler) {
   try {
     handler();
+    return true;
   } catch (...) {
     reporter_(*this, DescribeError(std::current_exception()));
+    return false;
   }
 }
 
@@ -267,6 +333,14 @@ void Form::SetTabOrder() {
       break;
     }
   }
+}
+
+std::vector<const PictureBoxWidget*> Form::PictureBoxes() const {
+  std::vector<const PictureBoxWidget*> boxes;
+  for (const auto& [name, widget] : controls_) {
+    if (const auto* box = qobject_cast<const PictureBoxWidget*>(widget)) boxes.push_back(box);
+  }
+  return boxes;
 }
 
 QString Form::AccessibleName(const ControlDescription& control) const {

@@ -1,7 +1,9 @@
 // Form: a top-level window built from a stored FormDescription (settings and
 // controls, positions converted from twips), with Click events bound to
 // handlers through one dispatch that catches whatever a handler throws and
-// reports it, so the handlers catch nothing and the program goes on.
+// reports it, so the handlers catch nothing and the program goes on. The
+// dispatch also measures what each click drew, and a button that drew tells
+// it in its tooltip.
 #ifndef PLATFORM_FORMS_FORM_H_
 #define PLATFORM_FORMS_FORM_H_
 
@@ -11,9 +13,11 @@
 #include <QPalette>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +27,8 @@
 #include "platform/forms/form_description.h"
 
 namespace forms {
+
+class PictureBoxWidget;
 
 // Shows a message to the user about an error that ended a handler.
 using ErrorReporter = std::function<void(QWidget& form, const QString& message)>;
@@ -43,6 +49,10 @@ QColor ColorFromOle(OleColor color, const QPalette& palette);
 int16_t Value(const QCheckBox& check_box);
 // Sets the Value; anything but 0, 1 or 2 throws base::Error.
 void SetValue(QCheckBox& check_box, int16_t value);
+
+// What a button's last change cost, as its tooltip says it: "Last change:
+// 4.7 ms, 17 drawings".
+QString LastChangeText(std::chrono::nanoseconds click_to_last_drawing, int64_t drawings);
 
 // A text box's Text, in UTF-8.
 std::string Text(const QLineEdit& text_box);
@@ -67,12 +77,20 @@ class Form : public QWidget {
   }
   QWidget& Control(std::string_view name) const;
 
-  // Calls `handler` on the Click of the named button or check box (by mouse
-  // or by Space), through Dispatch.
+  // Gives the named controls their help texts; throws brightness::Error for
+  // a name the form does not have.
+  void SetHelp(std::span<const ControlHelp> help);
+
+  // Calls `handler` on the Click of the named button or check box (by mouse,
+  // by Space, on a command button also by Return or Enter), through
+  // Dispatch. When the handler ends normally after drawing on a picture box,
+  // the control's tooltip and accessible description become LastChangeText
+  // of the time from the click to the end of the last drawing.
   void BindClick(std::string_view name, std::function<void()> handler);
 
   // Runs `handler`; an exception leaving it is reported and goes no further.
-  void Dispatch(const std::function<void()>& handler);
+  // Returns whether the handler ran to its end.
+  bool Dispatch(const std::function<void()>& handler);
 
   // Shows the window where its start-up position says.
   void Show();
@@ -86,6 +104,7 @@ class Form : public QWidget {
   QWidget* CreateControl(const ControlDescription& control);
   void ApplyColors(QWidget& widget, const ControlDescription& control) const;
   void SetTabOrder();
+  std::vector<const PictureBoxWidget*> PictureBoxes() const;
   QString AccessibleName(const ControlDescription& control) const;
 
   // A copy; its strings and controls are static data that outlive the form.

@@ -88,6 +88,16 @@ struct FormDescription {
   std::span<const ControlDescription> controls;
 };
 
+// Texts a desktop shows besides a control's caption, kept apart from the
+// stored description: the accessible name and description that assistive
+// tools read, and the tooltip. An empty text leaves what the control has.
+struct ControlHelp {
+  std::string_view name;  // of the control
+  std::string_view accessible_name = {};
+  std::string_view accessible_description = {};
+  std::string_view tool_tip = {};
+};
+
 // What Form relies on: whole pixels everywhere, unique names, unique tab
 // indexes, a label that exists, pixels as the picture boxes' scale mode.
 constexpr bool DescriptionIsValid(const FormDescription& form) {

@@ -23,7 +23,7 @@ QImage ImageOfDeviceBits(const gdi::DeviceBitmapView& view) {
 
 PictureBoxWidget::PictureBoxWidget(int32_t width, int32_t height, int32_t bits_per_pixel,
                                    QWidget* parent)
-    : QWidget(parent), box_(width, height, bits_per_pixel, [this] { repaint(); }) {
+    : QWidget(parent), box_(width, height, bits_per_pixel, [this] { RepaintNow(); }) {
   // The picture is opaque and repainted whole; nothing below needs painting.
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -37,7 +37,13 @@ void PictureBoxWidget::LoadPicture(const QImage& picture) {
   update();
 }
 
+void PictureBoxWidget::RepaintNow() {
+  repaint();
+  last_drawing_end_ = std::chrono::steady_clock::now();
+}
+
 void PictureBoxWidget::paintEvent(QPaintEvent*) {
+  ++drawing_count_;
   QPainter painter(this);
   // Each picture pixel becomes a block of device pixels at any scale.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -47,13 +53,15 @@ void PictureBoxWidget::paintEvent(QPaintEvent*) {
   const QRect inner = rect().adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth);
   const QImage shown = ShownImage();
   const QRect picture = QRect(inner.topLeft(), shown.size()) & inner;
-  for (const QRect& side : QRegion(rect()) - QRegion(inner)) {
-    painter.fillRect(side, palette().color(QPalette::Shadow));
-  }
+  // The frame shows the focus; the picture inside it stays as it is.
+  const QColor frame = palette().color(hasFocus() ? QPalette::Highlight : QPalette::Shadow);
+  for (const QRect& side : QRegion(rect()) - QRegion(inner)) painter.fillRect(side, frame);
   for (const QRect& uncovered : QRegion(inner) - QRegion(picture)) {
     painter.fillRect(uncovered, palette().color(backgroundRole()));
   }
   painter.drawImage(picture.topLeft(), shown, QRect(QPoint(0, 0), picture.size()));
+  painter.end();
+  last_drawing_end_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace forms

@@ -2,12 +2,14 @@
 // surface::PictureBox, which holds the drawing rules, and offers the same
 // bitmap::PictureSurface by forwarding to it; the widget adds only painting
 // (what the box shows, inside a one-pixel frame), auto-sizing and loading a
-// picture from Qt's image formats.
+// picture from Qt's image formats. Its frame shows the focus, and it counts
+// its drawings, so that what a change cost can be told.
 #ifndef PLATFORM_FORMS_PICTURE_BOX_WIDGET_H_
 #define PLATFORM_FORMS_PICTURE_BOX_WIDGET_H_
 
 #include <QImage>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 
 #include "bitmap/surface/picture_surface.h"
@@ -46,6 +48,11 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   QImage ShownImage() const { return ImageOfDeviceBits(box_.Shown()); }
   const surface::PictureBox& Box() const { return box_; }
 
+  // Paints so far, and when the last one ended on the screen (for a repaint
+  // the box asks for, after its flush to the screen).
+  int64_t DrawingCount() const { return drawing_count_; }
+  std::chrono::steady_clock::time_point LastDrawingEnd() const { return last_drawing_end_; }
+
   bitmap::PictureObject Image() override { return box_.Image(); }
   gdi::HDC hDC() override { return box_.hDC(); }
   float ScaleWidth() override { return box_.ScaleWidth(); }
@@ -59,8 +66,12 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void RepaintNow();
+
   surface::PictureBox box_;
   bool auto_size_ = false;
+  int64_t drawing_count_ = 0;
+  std::chrono::steady_clock::time_point last_drawing_end_;
 };
 
 }  // namespace forms

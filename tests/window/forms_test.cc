@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <chrono>
 #include <new>
 #include <stdexcept>
 
@@ -172,6 +173,58 @@ class FormsTest : public QObject {
     QCOMPARE(label_font, form.font());
     QTest::mouseClick(&form.Control("Cmd"), Qt::LeftButton);
     QCOMPARE(clicks, 3);
+  }
+
+  void LastChangeTexts_data() {
+    QTest::addColumn<qint64>("microseconds");
+    QTest::addColumn<qint64>("drawings");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("seventeen") << qint64{4'749} << qint64{17} << "Last change: 4.7 ms, 17 drawings";
+    QTest::newRow("one") << qint64{310} << qint64{1} << "Last change: 0.3 ms, 1 drawing";
+    QTest::newRow("under a tenth") << qint64{20} << qint64{2} << "Last change: 0.0 ms, 2 drawings";
+    QTest::newRow("just under 100")
+        << qint64{99'940} << qint64{17} << "Last change: 99.9 ms, 17 drawings";
+    QTest::newRow("whole from 100")
+        << qint64{1'234'567} << qint64{17} << "Last change: 1235 ms, 17 drawings";
+  }
+  void LastChangeTexts() {
+    QFETCH(qint64, microseconds);
+    QFETCH(qint64, drawings);
+    QFETCH(QString, text);
+    QCOMPARE(forms::LastChangeText(std::chrono::microseconds(microseconds), drawings), text);
+  }
+
+  // Only a click that ends normally after drawing tells its cost; the
+  // measuring sits around the handler, which draws through the box alone.
+  void ClickCostGoesToTheClickedControl() {
+    forms::Form form(kForm, [](QWidget&, const QString&) {});
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto& box = form.ControlAs<forms::PictureBoxWidget>("Picture1");
+    QWidget& button = form.Control("Cmd");
+    button.setToolTip("How it works.");
+    int refreshes = 3;
+    bool fail = false;
+    form.BindClick("Cmd", [&] {
+      for (int i = 0; i < refreshes; ++i) box.Refresh();
+      if (fail) throw brightness::Error("stopped");
+    });
+    form.BindClick("Chk", [] {});
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QVERIFY2(button.toolTip().endsWith(" ms, 3 drawings"), qPrintable(button.toolTip()));
+    QCOMPARE(button.accessibleDescription(), button.toolTip());
+    const QString after_three = button.toolTip();
+    fail = true;
+    refreshes = 1;
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(button.toolTip(), after_three);
+    fail = false;
+    refreshes = 0;
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCOMPARE(button.toolTip(), after_three);
+    auto& check_box = form.ControlAs<QCheckBox>("Chk");
+    QTest::mouseClick(&check_box, Qt::LeftButton, {}, QPoint(6, check_box.height() / 2));
+    QVERIFY(check_box.toolTip().isEmpty());
   }
 
   void StoredSettings() {

@@ -2,9 +2,11 @@
 // start state, the two brightness buttons checked pixel by pixel against the
 // level rule on what the screen shows, compounding, the check box, overflow
 // reports, and the program's refusal to start without a display.
+#include <QAccessible>
 #include <QIcon>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -147,7 +149,7 @@ class FrmBrightnessTest : public QObject {
         << "TxtBrightness" << QRect(328, 328, 33, 19) << "Brightness Change (%):";
     QTest::newRow("CmdBrightness")
         << "CmdBrightness" << QRect(8, 328, 193, 41) << "Change Brightness using DIB Sections";
-    QTest::newRow("Picture1") << "Picture1" << QRect(8, 8, 402, 302) << "";
+    QTest::newRow("Picture1") << "Picture1" << QRect(8, 8, 402, 302) << "Picture";
     QTest::newRow("Label1") << "Label1" << QRect(208, 328, 121, 17) << "Brightness Change (%):";
   }
   void ControlGeometry() {
@@ -295,14 +297,131 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(w.Picture1().AutoRedraw(), int16_t{-1});
   }
 
-  void SpaceOnButtonChangesPicture() {
+  // Space, Return and Enter press the focused button, as on every desktop.
+  void KeysPressTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    for (const char* button : {"CmdBrightness", "CmdBrightnessBB"}) {
+      QTest::addRow("%s, Space", button) << button << int{Qt::Key_Space};
+      QTest::addRow("%s, Return", button) << button << int{Qt::Key_Return};
+      QTest::addRow("%s, Enter", button) << button << int{Qt::Key_Enter};
+    }
+  }
+  void KeysPressTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
     Recorded w;
     const QImage before = ShownOnScreen(w.form);
-    QWidget& button = w.form.Control("CmdBrightness");
-    button.setFocus();
-    QTest::keyClick(&button, Qt::Key_Space);
+    QWidget& control = w.form.Control(button.toStdString());
+    control.setFocus();
+    QTest::keyClick(&control, static_cast<Qt::Key>(key));
+    QVERIFY(w.messages.empty());
     const QString mismatch = FirstMismatch(before, ShownOnScreen(w.form), 150, 1);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+  }
+
+  // Return on the text box or the check box changes nothing.
+  void ReturnElsewhereChangesNothing() {
+    Recorded w;
+    const QImage before = ShownOnScreen(w.form);
+    for (QWidget* control :
+         {static_cast<QWidget*>(&w.TxtBrightness()), static_cast<QWidget*>(&w.ChkAutoRedraw())}) {
+      control->setFocus();
+      QTest::keyClick(control, Qt::Key_Return);
+    }
+    QCOMPARE(forms::Value(w.ChkAutoRedraw()), int16_t{1});
+    QCOMPARE(ShownOnScreen(w.form), before);
+    QCOMPARE(w.form.brightness_factor(), 0.0f);
+  }
+
+  // The picture box has the focus at start and its frame says so; the focus
+  // moved on by Tab shows on the button and leaves the box's frame plain.
+  void FocusShows() {
+    Recorded w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    forms::PictureBoxWidget& box = w.Picture1();
+    QVERIFY(box.hasFocus());
+    const auto frame_colour = [&box] {
+      return box.grab().toImage().pixel(box.width() / 2, 0) & 0xFFFFFFu;
+    };
+    QCOMPARE(frame_colour(), box.palette().color(QPalette::Highlight).rgb() & 0xFFFFFFu);
+    QVERIFY(box.palette().color(QPalette::Highlight) != box.palette().color(QPalette::Shadow));
+    QWidget& button = w.form.Control("CmdBrightness");
+    const QImage unfocused = button.grab().toImage();
+    QTest::keyClick(&box, Qt::Key_Tab);
+    QVERIFY(button.hasFocus());
+    QCOMPARE(frame_colour(), box.palette().color(QPalette::Shadow).rgb() & 0xFFFFFFu);
+    QVERIFY(button.grab().toImage() != unfocused);
+    // Inside the frame the picture is untouched by the focus.
+    const QString mismatch = FirstMismatch(box.ShownImage(), ShownOnScreen(w.form), 100, 1);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+  }
+
+  // What assistive tools see: the window as a frame with the caption, the
+  // picture as a named, described image of the picture's size.
+  void Accessibility() {
+    Recorded w;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w.form);
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), w.form.windowTitle());
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(&w.Picture1());
+    QVERIFY(picture != nullptr);
+    QCOMPARE(picture->role(), QAccessible::Graphic);
+    QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("Picture"));
+    const QString description = picture->text(QAccessible::Description);
+    QVERIFY(description.size() > 20 && !description.contains('\n'));
+    QVERIFY(picture->state().focusable);
+    QAccessibleImageInterface* image = picture->imageInterface();
+    QVERIFY(image != nullptr);
+    QCOMPARE(image->imageSize(), QSize(400, 300));
+    QCOMPARE(image->imageDescription(), description);
+    QCOMPARE(image->imagePosition(), w.form.mapToGlobal(kPictureArea.topLeft()));
+    QCOMPARE(window->indexOfChild(picture) >= 0, true);
+  }
+
+  // Before its first change a button's tooltip says how its method works;
+  // after one, its tooltip and accessible description say what that change
+  // cost. A change that fails, and the check box, leave the texts.
+  void TooltipsTellTheLastChange_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("auto_redraw");
+    QTest::addColumn<QString>("drawings");
+    for (const auto& [button, other] : {std::pair{"CmdBrightness", "CmdBrightnessBB"},
+                                        std::pair{"CmdBrightnessBB", "CmdBrightness"}}) {
+      QTest::addRow("%s, auto-redraw on", button) << button << other << true << "17 drawings";
+      QTest::addRow("%s, auto-redraw off", button) << button << other << false << "1 drawing";
+    }
+  }
+  void TooltipsTellTheLastChange() {
+    QFETCH(QString, button);
+    QFETCH(QString, other);
+    QFETCH(bool, auto_redraw);
+    QFETCH(QString, drawings);
+    Recorded w;
+    if (!auto_redraw) w.ClickCheckBox();
+    QWidget& control = w.form.Control(button.toStdString());
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&control);
+    const QString method = control.toolTip();
+    const QString other_method = w.form.Control(other.toStdString()).toolTip();
+    QVERIFY2(method.endsWith('.') && method.count('.') == 1 && method.size() > 40,
+             qPrintable(method));
+    QVERIFY(method != other_method);
+    QCOMPARE(accessible->text(QAccessible::Description), method);
+
+    w.Click(button);
+    const QString cost = control.toolTip();
+    const QRegularExpression said("^Last change: \\d+\\.\\d ms, " + drawings + "$");
+    QVERIFY2(said.match(cost).hasMatch(), qPrintable(cost));
+    QCOMPARE(accessible->text(QAccessible::Description), cost);
+    QCOMPARE(w.form.Control(other.toStdString()).toolTip(), other_method);
+    QVERIFY(w.ChkAutoRedraw().toolTip().isEmpty());
+
+    w.TxtBrightness().setText(QString::fromStdString(Digits('1', 39)));
+    w.Click(button);
+    QCOMPARE(w.messages.size(), size_t{1});
+    QCOMPARE(control.toolTip(), cost);
   }
 
   // A failure in the conversion keeps the previous factor; one in the table

@@ -30,6 +30,7 @@ inline constexpr Point kDibButton{8 + 96, 328 + 20};
 inline constexpr Point kBitsButton{8 + 96, 376 + 24};
 inline constexpr Point kAutoRedrawBox{208 + 6, 352 + 7};  // on the box, left of the caption
 inline constexpr Point kTextBox{328 + 16, 328 + 9};
+inline constexpr Point kPictureBox{8 + 201, 8 + 151};
 inline constexpr int kPictureLeft = 9;  // inside the picture box's one-pixel frame
 inline constexpr int kPictureTop = 9;
 inline constexpr int kPictureWidth = 400;
@@ -63,6 +64,8 @@ class BrightnessProgram {
 
   // Moves the pointer to a place in the client area (without --sync) and clicks.
   void Click(Point place) const;
+  // Presses keys (xdotool key names) on whatever has the keyboard focus.
+  void PressKeys(const std::vector<std::string>& keys) const;
   // Clicks into the text box, selects all its text and types `text` in its
   // place (BackSpace for the empty text). `delay_ms` is xdotool's delay
   // between keys; non-ASCII characters need about 12, plain digits

@@ -1,8 +1,9 @@
 // brightness-example on a real X server at 24 and at 16 bits per pixel, used
 // as a user uses it: both buttons with the text "150", then the text "50",
 // each result checked pixel by pixel against the level table applied to the
-// picture captured at start. With BRIGHTNESS_SCREENSHOT=path set, the window
-// after the first change at 24 bits is saved there as PNG.
+// picture captured at start; and the DIB button pressed from the keyboard.
+// With BRIGHTNESS_SCREENSHOT=path set, the window after the first change at
+// 24 bits is saved there as PNG.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -76,6 +77,23 @@ TEST_P(XvfbWindowTest, ButtonsChangeThePictureThroughTheLevelTable) {
   ASSERT_EQ(program.WaitForPicture(expected, kChangeShown), std::nullopt) << "after the text 50";
 
   EXPECT_EQ(program.CheckAlive(), "");
+  EXPECT_EQ(program.CloseAndCheck(), "");
+}
+
+// As on every desktop: the picture box has the focus at start, Tab moves it
+// to the DIB button, and Return presses that button.
+TEST(XvfbKeyboardTest, ReturnPressesTheFocusedDibButton) {
+  XvfbDisplay display(24);
+  BrightnessProgram program(display);
+  const XwdImage start = program.CapturePicture();
+  // A click on the picture makes the window active and leaves the focus
+  // where it starts, on the picture box; the picture does not take clicks.
+  program.Click(kPictureBox);
+  program.PressKeys({"Tab", "Return"});
+  const XwdImage expected = ApplyTable(start, Table("150"));
+  ASSERT_NE(expected, start);
+  ASSERT_EQ(program.WaitForPicture(expected, kChangeShown), std::nullopt);
+  EXPECT_TRUE(program.MessageBoxes().empty());
   EXPECT_EQ(program.CloseAndCheck(), "");
 }
 
