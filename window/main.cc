@@ -1,4 +1,5 @@
-// brightness-example: shows frmBrightness and runs until it is closed.
+// brightness-example: shows frmBrightness and runs until it is closed;
+// answers --help and --version without a window.
 #include <memory>
 
 #include "platform/forms/application.h"
@@ -6,6 +7,10 @@
 #include "window/frm_brightness_description.h"
 
 int main(int argc, char* argv[]) {
+  if (const auto answered = forms::AnswerCommandLine(
+          argc, argv, QStringLiteral(BRIGHTNESS_DESCRIPTION), QStringLiteral(BRIGHTNESS_VERSION))) {
+    return *answered;
+  }
   return forms::Run(argc, argv, window::kIconResource,
                     [] { return std::make_unique<window::frmBrightness>(); });
 }

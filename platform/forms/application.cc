@@ -1,7 +1,12 @@
 #include "platform/forms/application.h"
 
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QIcon>
+#include <QStringList>
+#include <array>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -42,7 +47,68 @@ std::string_view ProgramName(int argc, char** argv) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// The options QGuiApplication and QApplication take for themselves, with
+// whether each takes a value; the parser accepts them and passes them on.
+struct QtOption {
+  const char* name;
+  bool takes_value;
+};
+constexpr std::array kQtOptions = {
+    QtOption{"platform", true},        QtOption{"platformpluginpath", true},
+    QtOption{"platformtheme", true},   QtOption{"plugin", true},
+    QtOption{"qwindowgeometry", true}, QtOption{"qwindowicon", true},
+    QtOption{"qwindowtitle", true},    QtOption{"qmljsdebugger", true},
+    QtOption{"session", true},         QtOption{"display", true},
+    QtOption{"geometry", true},        QtOption{"style", true},
+    QtOption{"stylesheet", true},      QtOption{"reverse", false},
+    QtOption{"widgetcount", false},
+};
+
 }  // namespace
+
+std::optional<int> AnswerCommandLine(int argc, char** argv, const QString& description,
+                                     const QString& version) {
+  if (argc <= 1) return std::nullopt;
+  int count = argc;
+  const QCoreApplication core(count, argv);
+  QCoreApplication::setApplicationVersion(version);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(description);
+  // Qt's options are written with one dash: -platform, not -p -l -a ...
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help({"?", "h", "help"},
+                                QStringLiteral("Displays help on commandline options."));
+  parser.addOption(help);
+  const QCommandLineOption version_option = parser.addVersionOption();
+  for (const QtOption& qt : kQtOptions) {
+    QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
+                              qt.takes_value ? QStringLiteral("value") : QString());
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  }
+  QString refused;
+  if (!parser.parse(QCoreApplication::arguments())) {
+    refused = parser.errorText();
+  } else if (!parser.positionalArguments().isEmpty()) {
+    refused = QStringLiteral("Unexpected argument '%1': the program takes no arguments.")
+                  .arg(parser.positionalArguments().constFirst());
+  }
+  if (!refused.isEmpty()) {
+    std::cerr << ProgramName(argc, argv) << ": " << refused.toStdString() << "\n\n"
+              << parser.helpText().toStdString();
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    std::cout << parser.helpText().toStdString();
+    return EXIT_SUCCESS;
+  }
+  if (parser.isSet(version_option)) {
+    std::cout << QCoreApplication::applicationName().toStdString() << ' ' << version.toStdString()
+              << '\n';
+    return EXIT_SUCCESS;
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> MissingDisplay(const EnvironmentLookup& environment) {
   if (IsSet(environment, "QT_QPA_PLATFORM") || IsSet(environment, "DISPLAY") ||

@@ -1,7 +1,7 @@
-// Start-up of a forms program: refuses plainly when there is no display, or
-// the one named cannot be opened (instead of Qt's abort), then creates the
-// application with its icon, creates the main form, shows it at its start-up
-// position and runs the event loop until the form is closed.
+// Start-up of a forms program: answers --help and --version, refuses plainly when there is no
+// display, or the one named cannot be opened (instead of Qt's abort), then creates the application
+// with its icon, creates the main form, shows it at its start-up position and runs the event loop
+// until the form is closed.
 #ifndef PLATFORM_FORMS_APPLICATION_H_
 #define PLATFORM_FORMS_APPLICATION_H_
 
@@ -21,6 +21,16 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 // Why Qt would find no display, or nullopt when it can find one: a platform
 // chosen with QT_QPA_PLATFORM, or an X11 or Wayland display.
 std::optional<std::string> MissingDisplay(const EnvironmentLookup& environment);
+
+// Answers the program's command line before anything else starts, in the
+// usual form of a Qt program and with no display needed: --help (-h, -?)
+// prints the usage and `description`, --version prints the program's name
+// and `version`; both give status 0. Any other option, or any argument, is
+// refused with the usage on standard error and status 2. Qt's own options
+// (-platform, -style, -display, ...) are left to Qt. Returns nullopt when the
+// program is to start: no arguments, or only Qt's options.
+std::optional<int> AnswerCommandLine(int argc, char** argv, const QString& description,
+                                     const QString& version);
 
 // Runs the program; returns its exit status. `icon` is a Qt resource path of
 // the program's icon, which its windows show.

@@ -476,6 +476,57 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(w.form.brightness_factor(), 1.0f);
   }
 
+  // The command line, answered with no display: --help and --version, and
+  // anything else refused with the usage and status 2; Qt's own options go
+  // on to Qt, which here finds no such platform (the one the environment
+  // names would start).
+  void CommandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString usage =
+        "Usage: " BRIGHTNESS_EXAMPLE_PATH " [options]\n" BRIGHTNESS_DESCRIPTION "\n\nOptions:\n";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << usage << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0
+                               << "brightness-example " BRIGHTNESS_VERSION "\n"
+                               << "";
+    QTest::newRow("unknown option")
+        << QStringList{"--frobnicate"} << 2 << ""
+        << "brightness-example: Unknown option 'frobnicate'.\n\n" + usage;
+    QTest::newRow("unknown with --help") << QStringList{"--help", "-x"} << 2 << ""
+                                         << "brightness-example: Unknown option 'x'.\n\n" + usage;
+    QTest::newRow("an argument") << QStringList{"picture.jpg"} << 2 << ""
+                                 << "brightness-example: Unexpected argument 'picture.jpg'";
+    QTest::newRow("Qt's option") << QStringList{"-platform", "nosuchplatform"} << 1 << ""
+                                 << "could not be opened";
+  }
+  void CommandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+      environment.remove(name);
+    }
+    if (arguments.contains("-platform")) environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(BRIGHTNESS_EXAMPLE_PATH, arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    const QString said_out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString said_err = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), status);
+    QVERIFY2(out.isEmpty() ? said_out.isEmpty() : said_out.startsWith(out), qPrintable(said_out));
+    QVERIFY2(
+        err.isEmpty() ? said_err.isEmpty() : said_err.startsWith(err) || said_err.contains(err),
+        qPrintable(said_err));
+    if (status == 2) QVERIFY(!said_err.contains("could not be opened"));
+  }
+
   void NoDisplayIsRefusedPlainly_data() {
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("said");
