@@ -77,7 +77,7 @@ class Form : public QWidget {
   }
   QWidget& Control(std::string_view name) const;
 
-  // Gives the named controls their help texts; throws brightness::Error for
+  // Gives the named controls their help texts; throws base::Error for
   // a name the form does not have.
   void SetHelp(std::span<const ControlHelp> help);
 

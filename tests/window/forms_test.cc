@@ -207,7 +207,7 @@ class FormsTest : public QObject {
     bool fail = false;
     form.BindClick("Cmd", [&] {
       for (int i = 0; i < refreshes; ++i) box.Refresh();
-      if (fail) throw brightness::Error("stopped");
+      if (fail) throw base::Error("stopped");
     });
     form.BindClick("Chk", [] {});
     QTest::mouseClick(&button, Qt::LeftButton);

@@ -103,7 +103,7 @@ void BrightnessProgram::PressKeys(const std::vector<std::string>& keys) const {
   std::vector<std::string> command{"xdotool", "key"};
   command.insert(command.end(), keys.begin(), keys.end());
   const ToolResult result = display_.Run(command);
-  if (!result.Succeeded()) throw brightness::Error("xdotool key failed: " + result.err);
+  if (!result.Succeeded()) throw base::Error("xdotool key failed: " + result.err);
 }
 
 void BrightnessProgram::TypeText(const std::string& text, int delay_ms) const {
