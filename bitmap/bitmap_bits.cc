@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "base/errors.h"
 #include "bitmap/transfer_internal.h"
@@ -55,16 +55,10 @@ void DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness) {
   // they go through whole scan lines, which also keep the padding bytes as
   // read, so that every write-back leaves them as they were.
   const size_t line_bytes = static_cast<size_t>(std::max(bm.bmWidthBytes, 0));
-  const size_t row_bytes = bitmap_bytes.RowBytes();
-  const bool rows_are_lines = line_bytes == row_bytes;
-  std::vector<uint8_t> scan_lines(rows_are_lines ? 0 : static_cast<size_t>(count));
-  const std::span<uint8_t> transferred =
-      rows_are_lines ? bitmap_bytes.Bytes() : std::span<uint8_t>(scan_lines);
-
-  gdi::GetBitmapBits(dst_picture.Image().Handle, count, transferred);
-  if (!rows_are_lines) {
-    internal::CopyRows(scan_lines, line_bytes, bitmap_bytes.Bytes(), row_bytes, row_bytes);
-  }
+  internal::ScanLines scan_lines(bitmap_bytes.RowBytes(), line_bytes, static_cast<size_t>(count));
+  scan_lines.ReadInto(bitmap_bytes.Bytes(), [&](std::span<uint8_t> bits) {
+    gdi::GetBitmapBits(dst_picture.Image().Handle, count, bits);
+  });
 
   const int32_t last_column = brightness::LastIndexFromScale(dst_picture.ScaleWidth());
   const int32_t last_row = brightness::LastIndexFromScale(dst_picture.ScaleHeight());
@@ -72,10 +66,9 @@ void DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness) {
       bitmap_bytes, table, last_column, last_row,
       [&dst_picture] { return dst_picture.AutoRedraw() == kTrue; },
       [&] {
-        if (!rows_are_lines) {
-          internal::CopyRows(bitmap_bytes.Bytes(), row_bytes, scan_lines, line_bytes, row_bytes);
-        }
-        FlushBitmapBytes(dst_picture, count, transferred);
+        scan_lines.WriteFrom(bitmap_bytes.Bytes(), [&](std::span<const uint8_t> bits) {
+          FlushBitmapBytes(dst_picture, count, bits);
+        });
       });
 }
 

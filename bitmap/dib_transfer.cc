@@ -8,7 +8,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "bitmap/transfer_internal.h"
 #include "brightness/errors.h"
@@ -44,15 +43,12 @@ void GetImageData(PictureSurface& src_picture_box, brightness::PixelArray& image
 
   const uint32_t lines = static_cast<uint32_t>(bm.bmHeight);
   const size_t stride = DibStride(image_data);
-  if (stride == image_data.RowBytes()) {
-    gdi::GetDIBits(hdc, bitmap, 0, lines, image_data.Bytes(), info, gdi::DIB_RGB_COLORS);
-    return;
-  }
   // Padded scan lines are read whole, then cut to the array's rows.
-  std::vector<uint8_t> scan_lines(stride * static_cast<size_t>(bm.bmHeight));
-  gdi::GetDIBits(hdc, bitmap, 0, lines, scan_lines, info, gdi::DIB_RGB_COLORS);
-  internal::CopyRows(scan_lines, stride, image_data.Bytes(), image_data.RowBytes(),
-                     image_data.RowBytes());
+  internal::ScanLines scan_lines(image_data.RowBytes(), stride,
+                                 stride * static_cast<size_t>(bm.bmHeight));
+  scan_lines.ReadInto(image_data.Bytes(), [&](std::span<uint8_t> bits) {
+    gdi::GetDIBits(hdc, bitmap, 0, lines, bits, info, gdi::DIB_RGB_COLORS);
+  });
 }
 
 void SetImageData(PictureSurface& dst_picture_box, const brightness::PixelArray& image_data) {
@@ -66,16 +62,12 @@ void SetImageData(PictureSurface& dst_picture_box, const brightness::PixelArray&
   const gdi::HDC hdc = dst_picture_box.hDC();
   if (width > 0 && height > 0) {
     const size_t stride = DibStride(image_data);
-    std::vector<uint8_t> scan_lines;
-    std::span<const uint8_t> bits = image_data.Bytes();
-    if (stride != image_data.RowBytes()) {
-      scan_lines.resize(stride * static_cast<size_t>(image_data.Height()));
-      internal::CopyRows(image_data.Bytes(), image_data.RowBytes(), scan_lines, stride,
-                         image_data.RowBytes());
-      bits = scan_lines;
-    }
-    gdi::StretchDIBits(hdc, 0, 0, width, height, 0, 0, width, height, bits, info,
-                       gdi::DIB_RGB_COLORS, gdi::SRCCOPY);
+    internal::ScanLines scan_lines(image_data.RowBytes(), stride,
+                                   stride * static_cast<size_t>(image_data.Height()));
+    scan_lines.WriteFrom(image_data.Bytes(), [&](std::span<const uint8_t> bits) {
+      gdi::StretchDIBits(hdc, 0, 0, width, height, 0, 0, width, height, bits, info,
+                         gdi::DIB_RGB_COLORS, gdi::SRCCOPY);
+    });
   }
   if (dst_picture_box.AutoRedraw() == kTrue) {
     dst_picture_box.SetPicture(dst_picture_box.Image());

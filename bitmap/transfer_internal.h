@@ -1,11 +1,13 @@
-// The repacking of rows the two transfers share, between a PixelArray, whose
+// The repacking of rows the two changes share, between a PixelArray, whose
 // rows have no gaps, and a device's scan lines, which may be padded.
 #ifndef BITMAP_TRANSFER_INTERNAL_H_
 #define BITMAP_TRANSFER_INTERNAL_H_
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "bitmap/surface/picture_surface.h"
 #include "platform/gdi/gdi.h"
@@ -22,6 +24,51 @@ gdi::BITMAP ReadBitmapRecord(PictureSurface& box);
 // Requires row_bytes <= both strides; a zero stride copies nothing.
 void CopyRows(std::span<const uint8_t> src, size_t src_stride, std::span<uint8_t> dst,
               size_t dst_stride, size_t row_bytes);
+
+// A device's scan lines for the rows of a PixelArray. When a scan line is a
+// row, the device calls read and write the rows themselves and nothing is
+// copied; otherwise they go through whole scan lines staged here, which keep
+// their padding bytes from one transfer to the next.
+class ScanLines {
+ public:
+  // Rows of `row_bytes`, scan lines of `line_bytes`; `staged_bytes` is the
+  // size of the staged scan lines, used only when the two differ.
+  ScanLines(size_t row_bytes, size_t line_bytes, size_t staged_bytes)
+      : row_bytes_(row_bytes),
+        line_bytes_(line_bytes),
+        staged_(row_bytes == line_bytes ? 0 : staged_bytes) {}
+
+  // Has `read` fill the scan lines, then puts their pixels into `rows`.
+  template <std::invocable<std::span<uint8_t>> Read>
+  void ReadInto(std::span<uint8_t> rows, Read read) {
+    if (AreRows()) {
+      read(rows);
+      return;
+    }
+    read(std::span<uint8_t>(staged_));
+    CopyRows(staged_, line_bytes_, rows, row_bytes_, row_bytes_);
+  }
+
+  // Puts the pixels of `rows` into the scan lines, then has `write` hand
+  // them to the device.
+  template <std::invocable<std::span<const uint8_t>> Write>
+  void WriteFrom(std::span<const uint8_t> rows, Write write) {
+    if (AreRows()) {
+      write(rows);
+      return;
+    }
+    CopyRows(rows, row_bytes_, staged_, line_bytes_, row_bytes_);
+    write(std::span<const uint8_t>(staged_));
+  }
+
+ private:
+  // Whether the device calls see the rows themselves.
+  bool AreRows() const { return row_bytes_ == line_bytes_; }
+
+  size_t row_bytes_;
+  size_t line_bytes_;
+  std::vector<uint8_t> staged_;
+};
 
 }  // namespace bitmap::internal
 

@@ -80,6 +80,16 @@ bool HasNoPadding(const DeviceBitmap& bitmap) {
   return int64_t{bitmap.width} * (bitmap.bits_per_pixel / 8) == bitmap.width_bytes;
 }
 
+// The bytes that GetBitmapBits and SetBitmapBits move: `count` bytes, no more
+// than the caller's span and the bitmap hold, cut down to whole scan lines;
+// none for a negative count.
+size_t WholeScanLineBytes(const DeviceBitmap& bitmap, int32_t count, size_t span_bytes) {
+  if (count < 0 || bitmap.width_bytes <= 0) return 0;
+  const size_t limit = std::min({static_cast<size_t>(count), span_bytes, bitmap.bits->size()});
+  const size_t line = static_cast<size_t>(bitmap.width_bytes);
+  return limit / line * line;
+}
+
 struct Context {
   HBITMAP target;
   // Shared so that a call can run it after letting go of the table, even if
@@ -437,26 +447,20 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
 }
 
 int32_t GetBitmapBits(HBITMAP bitmap, int32_t count, std::span<uint8_t> bits) {
-  if (count < 0) return 0;
   LockedTable table;
   const DeviceBitmap* found = table->Find<DeviceBitmap>(bitmap);
-  if (found == nullptr || found->width_bytes == 0) return 0;
-  const size_t limit = std::min({static_cast<size_t>(count), bits.size(), found->bits->size()});
-  const size_t line = static_cast<size_t>(found->width_bytes);
-  const size_t bytes = limit / line * line;
+  if (found == nullptr) return 0;
+  const size_t bytes = WholeScanLineBytes(*found, count, bits.size());
   if (bytes == 0) return 0;
   std::memcpy(bits.data(), found->bits->data(), bytes);
   return static_cast<int32_t>(bytes);
 }
 
 int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bits) {
-  if (count < 0) return 0;
   LockedTable table;
   DeviceBitmap* found = table->Find<DeviceBitmap>(bitmap);
-  if (found == nullptr || found->width_bytes == 0) return 0;
-  const size_t limit = std::min({static_cast<size_t>(count), bits.size(), found->bits->size()});
-  const size_t line = static_cast<size_t>(found->width_bytes);
-  const size_t bytes = limit / line * line;
+  if (found == nullptr) return 0;
+  const size_t bytes = WholeScanLineBytes(*found, count, bits.size());
   if (bytes == 0) return 0;
   if (!table->Unshare(*found, bytes == found->bits->size() && HasNoPadding(*found))) return 0;
   std::memcpy(found->bits->data(), bits.data(), bytes);

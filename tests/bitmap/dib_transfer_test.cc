@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "bitmap/transfer_internal.h"
 #include "brightness/level_table.h"
 #include "brightness/pixel_array.h"
 #include "platform/surface/picture_box.h"
