@@ -1,5 +1,6 @@
 #include "platform/forms/form.h"
 
+#include <unistd.h>
 #include <QAbstractButton>
 #include <QFont>
 #include <QGuiApplication>
@@ -8,10 +9,14 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <optional>
 
 #include "platform/forms/accessibility.h"
 #include "platform/forms/command_button.h"
@@ -93,8 +98,46 @@ class DrawingMeter {
   std::vector<int64_t> counts_;
   std::chrono::steady_clock::time_point start_;
 };
+// The texts of the messages that are not a base::Error's own; an
+// unexpected error's detail goes between its two halves.
+constexpr std::string_view kOutOfMemoryText =
+    "There was not enough memory to finish the operation. Nothing more was changed.";
+constexpr std::string_view kInternalErrorOpening =
+    "The operation stopped because of an unexpected internal error (";
+constexpr std::string_view kInternalErrorClosing = "). Nothing more was changed.";
+constexpr std::string_view kUnknownErrorText =
+    "The operation stopped because of an unknown internal error. Nothing more was changed.";
+
+// Writes the whole text to the standard error stream, or as much as it takes.
+void WriteAll(std::string_view text) noexcept {
+  while (!text.empty()) {
+    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<size_t>(written));
+  }
+}
 
 }  // namespace
+
+void WriteErrorToStandardError(std::string_view who, const std::exception_ptr& error) noexcept {
+  WriteAll(who);
+  WriteAll(": ");
+  try {
+    std::rethrow_exception(error);
+  } catch (const base::Error& e) {
+    WriteAll(e.what());
+  } catch (const std::bad_alloc&) {
+    WriteAll(kOutOfMemoryText);
+  } catch (const std::exception& e) {
+    WriteAll(kInternalErrorOpening);
+    WriteAll(e.what());
+    WriteAll(kInternalErrorClosing);
+  } catch (...) {
+    WriteAll(kUnknownErrorText);
+  }
+  WriteAll("\n");
+}
 
 void ShowErrorBox(QWidget& form, const QString& message) {
   // A dialog is a window of its own and does not take the form's font.
@@ -109,18 +152,12 @@ QString ErrorMessage(const std::exception_ptr& error) {
   } catch (const base::Error& e) {
     return QString::fromUtf8(e.what());
   } catch (const std::bad_alloc&) {
-    return QStringLiteral(
-        "There was not enough memory to finish the operation. "
-        "Nothing more was changed.");
+    return FromUtf8(kOutOfMemoryText);
   } catch (const std::exception& e) {
-    return QStringLiteral(
-               "The operation stopped because of an unexpected internal error (%1). "
-               "Nothing more was changed.")
-        .arg(QString::fromUtf8(e.what()));
+    return FromUtf8(kInternalErrorOpening) + QString::fromUtf8(e.what()) +
+           FromUtf8(kInternalErrorClosing);
   } catch (...) {
-    return QStringLiteral(
-        "The operation stopped because of an unknown internal error. "
-        "Nothing more was changed.");
+    return FromUtf8(kUnknownErrorText);
   }
 }
 
@@ -174,7 +211,10 @@ QString LastChangeText(std::chrono::nanoseconds click_to_last_drawing, int64_t d
 std::string Text(const QLineEdit& text_box) { return text_box.text().toStdString(); }
 
 Form::Form(const FormDescription& description, ErrorReporter reporter)
-    : description_(description), reporter_(std::move(reporter)) {
+    : description_(description),
+      reporter_(std::move(reporter)),
+      out_of_memory_message_(FromUtf8(kOutOfMemoryText)) {
+  ReportReserve();  // made ready before anything can fail
   InstallAccessibleInterfaces();
   setObjectName(FromUtf8(description_.name));
   setWindowTitle(FromUtf8(description_.caption));
@@ -220,23 +260,53 @@ void Form::BindClick(std::string_view name, std::function<void()> handler) {
   connect(&control, &QAbstractButton::clicked, this,
           [this, &control, handler = std::move(handler)] {
             // The measuring stays out here, around the handler: the handler
-            // and the change it runs know nothing of it.
-            const DrawingMeter meter(PictureBoxes());
-            if (!Dispatch(handler) || meter.Drawings() == 0) return;
-            const QString cost = LastChangeText(meter.ToLastDrawing(), meter.Drawings());
-            control.setToolTip(cost);
-            control.setAccessibleDescription(cost);
+            // and the change it runs know nothing of it. It needs memory;
+            // without any the click runs and the tooltip stays as it was.
+            std::optional<DrawingMeter> meter;
+            try {
+              meter.emplace(PictureBoxes());
+            } catch (const std::bad_alloc&) {
+            }
+            if (!Dispatch(handler) || !meter || meter->Drawings() == 0) return;
+            try {
+              const QString cost = LastChangeText(meter->ToLastDrawing(), meter->Drawings());
+              control.setToolTip(cost);
+              control.setAccessibleDescription(cost);
+            } catch (const std::bad_alloc&) {
+            }
           });
 }
 
-bool Form::Dispatch(const std::function<void()>& handler) {
+bool Form::Dispatch(const std::function<void()>& handler) noexcept {
   try {
     handler();
     return true;
   } catch (...) {
-    reporter_(*this, DescribeError(std::current_exception()));
+    Report(std::current_exception());
     return false;
   }
+}
+
+void Form::Report(const std::exception_ptr& error) noexcept {
+  bool out_of_memory = false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+  } catch (...) {
+  }
+  {
+    const OutOfMemoryGuard guard;
+    // Room for what does not go through operator new: Qt's own buffers and
+    // the message box's window.
+    if (out_of_memory) ReportReserve().Release(MemoryReserve::kBlocks / 2);
+    try {
+      reporter_(*this, out_of_memory ? out_of_memory_message_ : DescribeError(error));
+    } catch (...) {
+      WriteErrorToStandardError(description_.caption, error);
+    }
+  }
+  ReportReserve().Refill();
 }
 
 QString Form::DescribeError(const std::exception_ptr& error) const { return ErrorMessage(error); }

@@ -1,9 +1,9 @@
 // Form: a top-level window built from a stored FormDescription (settings and
 // controls, positions converted from twips), with Click events bound to
 // handlers through one dispatch that catches whatever a handler throws and
-// reports it, so the handlers catch nothing and the program goes on. The
-// dispatch also measures what each click drew, and a button that drew tells
-// it in its tooltip.
+// reports it, so the handlers catch nothing and the program goes on, also
+// when memory runs out. The dispatch also measures what each click drew, and
+// a button that drew tells it in its tooltip.
 #ifndef PLATFORM_FORMS_FORM_H_
 #define PLATFORM_FORMS_FORM_H_
 
@@ -25,6 +25,7 @@
 
 #include "base/errors.h"
 #include "platform/forms/form_description.h"
+#include "platform/forms/memory_reserve.h"
 
 namespace forms {
 
@@ -40,6 +41,11 @@ void ShowErrorBox(QWidget& form, const QString& message);
 // What the user is told: a base::Error's own message, written for
 // them; for any other failure a plain statement that the operation stopped.
 QString ErrorMessage(const std::exception_ptr& error);
+
+// Writes "who: " and the message ErrorMessage gives, and a new line, to the
+// standard error stream without allocating memory; the report that is left
+// when no message box can be made.
+void WriteErrorToStandardError(std::string_view who, const std::exception_ptr& error) noexcept;
 
 // A stored colour as Qt shows it; system colours come from `palette`.
 // Throws base::Error for a system colour number it does not know.
@@ -89,8 +95,12 @@ class Form : public QWidget {
   void BindClick(std::string_view name, std::function<void()> handler);
 
   // Runs `handler`; an exception leaving it is reported and goes no further.
-  // Returns whether the handler ran to its end.
-  bool Dispatch(const std::function<void()>& handler);
+  // Returns whether the handler ran to its end. Reporting cannot end the
+  // program: when memory ran out, the report is made under an
+  // OutOfMemoryGuard with half of the reserve let go first; when the
+  // reporter fails all the same, the message goes to the standard error
+  // stream. The reserve is refilled afterwards.
+  bool Dispatch(const std::function<void()>& handler) noexcept;
 
   // Shows the window where its start-up position says.
   void Show();
@@ -106,10 +116,13 @@ class Form : public QWidget {
   void SetTabOrder();
   std::vector<const PictureBoxWidget*> PictureBoxes() const;
   QString AccessibleName(const ControlDescription& control) const;
+  void Report(const std::exception_ptr& error) noexcept;
 
   // A copy; its strings and controls are static data that outlive the form.
   const FormDescription description_;
   ErrorReporter reporter_;
+  // Made in advance: what the user is told when memory runs out.
+  const QString out_of_memory_message_;
   // Owned by Qt as children of this form; in stored order.
   std::vector<std::pair<std::string_view, QWidget*>> controls_;
 };

@@ -2,9 +2,12 @@
 
 #include <QPainter>
 #include <QRegion>
+#include <new>
 #include <span>
+#include <utility>
 
 #include "base/errors.h"
+#include "platform/forms/memory_reserve.h"
 
 namespace forms {
 
@@ -38,12 +41,30 @@ void PictureBoxWidget::LoadPicture(const QImage& picture) {
 }
 
 void PictureBoxWidget::RepaintNow() {
-  repaint();
+  paint_error_ = nullptr;
+  bool ran_out = false;
+  {
+    // Qt's repaint does not expect an allocation to throw and would be left
+    // half-done; it finishes on the reserve, and the change then ends here.
+    const OutOfMemoryGuard guard;
+    repaint();
+    ran_out = guard.RanOut();
+  }
   last_drawing_end_ = std::chrono::steady_clock::now();
+  if (paint_error_) std::rethrow_exception(std::exchange(paint_error_, nullptr));
+  if (ran_out) throw std::bad_alloc();
 }
 
 void PictureBoxWidget::paintEvent(QPaintEvent*) {
   ++drawing_count_;
+  try {
+    Paint();
+  } catch (...) {
+    paint_error_ = std::current_exception();
+  }
+}
+
+void PictureBoxWidget::Paint() {
   QPainter painter(this);
   // Each picture pixel becomes a block of device pixels at any scale.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 
 #include "bitmap/surface/picture_surface.h"
 #include "platform/surface/picture_box.h"
@@ -63,12 +64,19 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   void Refresh() override { box_.Refresh(); }
 
  protected:
+  // Paints what the box shows. Nothing it throws reaches Qt: a failure (out
+  // of memory) leaves the old pixels on the screen, and when the paint was a
+  // Refresh, the Refresh throws it.
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Repaints at once; throws what the paint threw, or std::bad_alloc when
+  // memory ran out on the way (the paint then finished on the reserve).
   void RepaintNow();
+  void Paint();
 
   surface::PictureBox box_;
+  std::exception_ptr paint_error_;
   bool auto_size_ = false;
   int64_t drawing_count_ = 0;
   std::chrono::steady_clock::time_point last_drawing_end_;
