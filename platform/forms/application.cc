@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QStringList>
 #include <array>
 #include <cstdlib>
@@ -21,24 +22,53 @@ bool IsSet(const EnvironmentLookup& environment, const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-// The program's name for messages while Qt starts up, set before it starts.
+// The program's name for messages while Qt starts up, set before it starts,
+// and what fails when Qt gives up at the step now being taken.
 std::string_view start_up_program;
+std::string start_up_failure;
 QtMessageHandler default_message_handler = nullptr;
 
 // Qt ends the process with a fatal message when its platform cannot start,
-// such as an X display that cannot be reached; say so plainly instead.
+// such as an X display that cannot be reached, or when it cannot make a
+// window; say so plainly instead, and end with status 1.
 void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
   if (type != QtFatalMsg) {
     if (default_message_handler != nullptr) default_message_handler(type, context, message);
     return;
   }
-  const char* display = std::getenv("DISPLAY");
-  std::cerr << start_up_program << ": the display"
-            << (display != nullptr ? std::string(" \"") + display + "\"" : std::string())
-            << " could not be opened, so there is nowhere to show the window.\n";
+  std::cerr << start_up_program << ": " << start_up_failure << " (" << message.toStdString()
+            << ")\n";
   std::_Exit(EXIT_FAILURE);
 }
+
+std::string DisplayNotOpened() {
+  const char* display = std::getenv("DISPLAY");
+  return std::string("the display") +
+         (display != nullptr ? std::string(" \"") + display + "\"" : std::string()) +
+         " could not be opened, so there is nowhere to show the window";
+}
+
+// The application, which lets no exception out of an event handler into Qt:
+// what one throws is written to the standard error stream, and the program
+// goes on with the next event.
+class Application final : public QApplication {
+ public:
+  Application(int& argc, char** argv, std::string_view program)
+      : QApplication(argc, argv), program_(program) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (...) {
+      WriteErrorToStandardError(program_, std::current_exception());
+      return false;
+    }
+  }
+
+ private:
+  std::string_view program_;
+};
 
 std::string_view ProgramName(int argc, char** argv) {
   if (argc < 1 || argv[0] == nullptr) return "program";
@@ -120,6 +150,17 @@ std::optional<std::string> MissingDisplay(const EnvironmentLookup& environment) 
          "QT_QPA_PLATFORM=offscreen).";
 }
 
+std::optional<std::string> UnusableScreen(std::optional<int> depth) {
+  if (!depth) return "there is no screen to show the window on.";
+  if (*depth < kLeastScreenDepth) {
+    return "the display shows " + std::to_string(*depth) +
+           " bits per pixel, too few for this program's colour pictures; it needs at least " +
+           std::to_string(kLeastScreenDepth) + ". Switch the display to thousands of colours " +
+           "(15 or 16 bits) or more.";
+  }
+  return std::nullopt;
+}
+
 int Run(int argc, char** argv, const QString& icon,
         const std::function<std::unique_ptr<Form>()>& create_main_form) {
   const std::string_view program = ProgramName(argc, argv);
@@ -128,18 +169,27 @@ int Run(int argc, char** argv, const QString& icon,
     return EXIT_FAILURE;
   }
   start_up_program = program;
+  start_up_failure = DisplayNotOpened();
   default_message_handler = qInstallMessageHandler(StartUpMessageHandler);
-  QApplication application(argc, argv);
-  qInstallMessageHandler(default_message_handler);
+  Application application(argc, argv, program);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (const auto unusable =
+          UnusableScreen(screen != nullptr ? std::optional(screen->depth()) : std::nullopt)) {
+    std::cerr << program << ": " << *unusable << '\n';
+    return EXIT_FAILURE;
+  }
   QApplication::setWindowIcon(QIcon(icon));
+  start_up_failure = "the window could not be created";
   std::unique_ptr<Form> form;
   try {
     form = create_main_form();
-  } catch (const std::exception& e) {
-    std::cerr << program << ": the window could not be created: " << e.what() << '\n';
+    form->Show();
+  } catch (...) {
+    std::cerr << program << ": the window could not be created: "
+              << ErrorMessage(std::current_exception()).toStdString() << '\n';
     return EXIT_FAILURE;
   }
-  form->Show();
+  qInstallMessageHandler(default_message_handler);
   return QApplication::exec();
 }
 

@@ -1,7 +1,9 @@
-// Start-up of a forms program: answers --help and --version, refuses plainly when there is no
-// display, or the one named cannot be opened (instead of Qt's abort), then creates the application
-// with its icon, creates the main form, shows it at its start-up position and runs the event loop
-// until the form is closed.
+// Start-up of a forms program: answers --help and --version, refuses plainly
+// when there is no display, the one named cannot be opened, it has no screen
+// or too few colours, or the window cannot be made (a message and status 1
+// instead of Qt's abort), then creates the application with its icon,
+// creates the main form, shows it at its start-up position and runs the event
+// loop until the form is closed.
 #ifndef PLATFORM_FORMS_APPLICATION_H_
 #define PLATFORM_FORMS_APPLICATION_H_
 
@@ -31,6 +33,14 @@ std::optional<std::string> MissingDisplay(const EnvironmentLookup& environment);
 // program is to start: no arguments, or only Qt's options.
 std::optional<int> AnswerCommandLine(int argc, char** argv, const QString& description,
                                      const QString& version);
+
+// The fewest bits per pixel a screen must show: 15, thousands of colours.
+// Below that (256 colours or fewer) Qt cannot paint the window.
+inline constexpr int kLeastScreenDepth = 15;
+
+// Why the program cannot show its window on a screen of `depth` bits per
+// pixel (nullopt: there is no screen at all), or nullopt when it can.
+std::optional<std::string> UnusableScreen(std::optional<int> depth);
 
 // Runs the program; returns its exit status. `icon` is a Qt resource path of
 // the program's icon, which its windows show.
