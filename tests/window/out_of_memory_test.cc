@@ -25,6 +25,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/memory_reserve.h"
 #include "platform/forms/picture_box_widget.h"
+#include "platform/gdi/gdi.h"
 #include "tests/window/allocation_faults.h"
 #include "window/frm_brightness.h"
 
