@@ -230,6 +230,15 @@ class OutOfMemoryTest : public QObject {
     Window w;
     w.SetAutoRedraw(auto_redraw);
     auto& clicked = w.form.ControlAs<QAbstractButton>(button.toStdString());
+    // The handler through the dispatch a click goes through, without what
+    // the click does around it (the button's tooltip).
+    const auto handler = [&w, dib] {
+      if (dib) {
+        w.form.CmdBrightness_Click();
+      } else {
+        w.form.CmdBrightnessBB_Click();
+      }
+    };
     const QImage start = w.Shown();
     const ChangeStates states = StatesOf(start, auto_redraw);
     const int last = static_cast<int>(states.pictures.size()) - 1;
@@ -239,7 +248,7 @@ class OutOfMemoryTest : public QObject {
     clicked.click();
     reset();
     allocation_faults::Start();
-    clicked.click();
+    w.form.Dispatch(handler);
     const long allocations = allocation_faults::Stop();
     QVERIFY(allocations > 0);
     QVERIFY(w.messages.empty());
@@ -253,7 +262,7 @@ class OutOfMemoryTest : public QObject {
       const std::vector<uint8_t> pixel_data_before = BytesOf(w.form.pixel_data());
       const size_t reports_before = w.messages.size();
       allocation_faults::Start(nth, failure);
-      clicked.click();
+      w.form.Dispatch(handler);
       allocation_faults::Stop();
       QVERIFY2(allocation_faults::Failed() > 0, qPrintable(at + ": not reached"));
 
