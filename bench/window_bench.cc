@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -163,15 +164,9 @@ void ClickToLastRepaint(benchmark::State& state, window::frmBrightness& form,
   state.counters["x_bare"] = bare_median > 0 ? Median(seconds) / bare_median : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Its own server: the same depth whatever display the caller has, and no
-  // other client drawing meanwhile.
-  const xvfb::XvfbDisplay display(24);
+// Runs the benchmarks on `display`; returns the exit status.
+int RunOn(const xvfb::XvfbDisplay& display, int argc, char** argv) {
   for (const auto& [name, value] : display.Environment()) setenv(name.c_str(), value.c_str(), 1);
-
-  benchmark::Initialize(&argc, argv);
   QApplication application(argc, argv);
 
   std::string reported;
@@ -205,6 +200,26 @@ int main(int argc, char** argv) {
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
   return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The benchmark flags first: --help and a wrong flag end the program there,
+  // before any server is started that they would leave behind.
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
+  int status = EXIT_FAILURE;
+  try {
+    // Its own server: the same depth whatever display the caller has, and no
+    // other client drawing meanwhile. It ends with `display`, on every return
+    // and on an error, which is caught here so that the stack unwinds.
+    const xvfb::XvfbDisplay display(24);
+    status = RunOn(display, argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "window-bench: " << error.what() << '\n';
+  }
+  benchmark::Shutdown();
+  return status;
 }
