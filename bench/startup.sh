@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Start-up of brightness-example against bare-window (a Qt window that only
-# paints the same 400 x 300 picture), on a private Xvfb at 24 bits per pixel:
-# the time from starting the program to its first paint, and its peak
-# resident size, each the median of RUNS runs, and the ratios of the medians.
+# Start-up of brightness-example against two references, on a private Xvfb at
+# 24 bits per pixel: plain-window (the same window as a plain Qt Widgets
+# program: the five controls, captions, font, size and picture) and
+# bare-window (a Qt window that only paints the same 400 x 300 picture). For
+# each, the time from starting it to its first paint and its peak resident
+# size, the medians of RUNS runs, and the program's ratios to both. The last
+# line is one JSON object of the medians:
+#   {"program": {"first_paint_ms": ..., "peak_rss_kb": ...}, "plain": {...}, "bare": {...}}
 #
 # Usage: bench/startup.sh [BUILD_DIR [RUNS]]   (defaults: build, 20)
 #
@@ -21,11 +25,12 @@ build=${1:-$root/build}
 runs=${2:-20}
 program=$build/window/brightness-example
 bare=$build/bench/bare-window
+plain=$build/bench/plain-window
 picture=$root/window/resources/sample.jpg
 caption="Zarvok's Brightness Example - DIB sections"
 timeout_ns=$((10 * 1000 * 1000 * 1000))
 
-for tool in "$program" "$bare" /usr/bin/time; do
+for tool in "$program" "$plain" "$bare" /usr/bin/time; do
   [[ -x $tool ]] || { echo "startup.sh: $tool is missing (build the targets, install time)" >&2; exit 1; }
 done
 
@@ -130,13 +135,16 @@ run_once() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 run_once "^$caption\$" 9 "$work/program.xwd" "$program"
+run_once "^plain-window\$" 9 "$work/plain.xwd" "$plain" "$picture"
 run_once "^bare-window\$" 0 "$work/bare.xwd" "$bare" "$picture"
 
 : >"$work/program.runs"
+: >"$work/plain.runs"
 : >"$work/bare.runs"
-# Alternating, so that both see the same load on the machine.
+# Taking turns, so that all three see the same load on the machine.
 for ((i = 0; i < runs; ++i)); do
   run_once "^$caption\$" 9 "$work/program.xwd" "$program" >>"$work/program.runs"
+  run_once "^plain-window\$" 9 "$work/plain.xwd" "$plain" "$picture" >>"$work/plain.runs"
   run_once "^bare-window\$" 0 "$work/bare.xwd" "$bare" "$picture" >>"$work/bare.runs"
 done
 
@@ -145,12 +153,19 @@ column_median() { cut -d' ' -f"$2" "$1" | median; }
 
 program_ms=$(column_median "$work/program.runs" 1)
 program_kb=$(column_median "$work/program.runs" 2)
+plain_ms=$(column_median "$work/plain.runs" 1)
+plain_kb=$(column_median "$work/plain.runs" 2)
 bare_ms=$(column_median "$work/bare.runs" 1)
 bare_kb=$(column_median "$work/bare.runs" 2)
 echo "display $DISPLAY at 24 bits per pixel, $runs runs each, medians:"
 printf '%-20s first_paint_ms=%-8s peak_rss_kb=%-8s poll_ms=%s\n' \
   brightness-example "$program_ms" "$program_kb" "$(column_median "$work/program.runs" 3)" \
+  plain-window "$plain_ms" "$plain_kb" "$(column_median "$work/plain.runs" 3)" \
   bare-window "$bare_ms" "$bare_kb" "$(column_median "$work/bare.runs" 3)"
-awk -v pm="$program_ms" -v bm="$bare_ms" -v pk="$program_kb" -v bk="$bare_kb" 'BEGIN {
-  printf "x_bare first_paint=%.3f (target <= 1.2)  peak_rss=%.3f (target <= 1.15)\n", pm / bm, pk / bk
+awk -v pm="$program_ms" -v qm="$plain_ms" -v bm="$bare_ms" -v pk="$program_kb" -v qk="$plain_kb" \
+  -v bk="$bare_kb" 'BEGIN {
+  printf "x_plain first_paint=%.3f (target <= 1.03)  peak_rss=%.3f (target <= 1.02)\n", pm / qm, pk / qk
+  printf "x_bare  first_paint=%.3f  peak_rss=%.3f\n", pm / bm, pk / bk
 }'
+printf '{"program": {"first_paint_ms": %s, "peak_rss_kb": %s}, "plain": {"first_paint_ms": %s, "peak_rss_kb": %s}, "bare": {"first_paint_ms": %s, "peak_rss_kb": %s}}\n' \
+  "$program_ms" "$program_kb" "$plain_ms" "$plain_kb" "$bare_ms" "$bare_kb"
