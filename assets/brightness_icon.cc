@@ -38,26 +38,35 @@ constexpr std::array<PaletteColour, 2> kMonoPalette = {{{0, 0, 0}, {255, 255, 25
 constexpr std::array<uint8_t, 4> kMonoIndex = {0, 0, 0, 1};
 constexpr std::array<uint8_t, 4> kVgaIndex = {0, 9, 1, 11};
 
+constexpr bool IsVgaColourOf(SunPart part, PaletteColour colour) {
+  const PaletteColour& vga = kVgaPalette[kVgaIndex[static_cast<size_t>(part)]];
+  return vga.red == colour.red && vga.green == colour.green && vga.blue == colour.blue;
+}
+static_assert(IsVgaColourOf(SunPart::kDisc, SunDesign::kDiscColour) &&
+              IsVgaColourOf(SunPart::kRim, SunDesign::kRimColour) &&
+              IsVgaColourOf(SunPart::kRay, SunDesign::kRayColour));
+
 // Which part of the sun covers the pixel centre (x + 0.5, y + 0.5) of a
-// size x size image. The drawing is made for 32 pixels and scaled, except
-// for the rim and the ray width, which stay at least a pixel wide.
+// size x size image, by SunDesign.
 SunPart PartAt(int x, int y, int size) {
-  const double scale = size / 32.0;
+  const double scale = size / SunDesign::kGrid;
   const double dx = (x + 0.5) - size / 2.0;
   const double dy = (y + 0.5) - size / 2.0;
   const double distance = std::hypot(dx, dy);
-  const double disc_radius = 7.0 * scale;
+  const double disc_radius = SunDesign::kDiscRadius * scale;
   if (distance <= disc_radius) {
-    return distance > disc_radius - 1.0 ? SunPart::kRim : SunPart::kDisc;
+    return distance > disc_radius - SunDesign::RimWidth(size) * scale ? SunPart::kRim
+                                                                      : SunPart::kDisc;
   }
-  if (distance < 9.5 * scale || distance > 15.5 * scale) {
+  if (distance < SunDesign::kRayInnerRadius * scale ||
+      distance > SunDesign::kRayOuterRadius * scale) {
     return SunPart::kClear;
   }
-  // Eight rays: distance from the pixel centre to the nearest ray's axis.
+  // The rays: distance from the pixel centre to the nearest ray's axis.
   const double angle = std::atan2(dy, dx);
-  const double step = std::numbers::pi / 4.0;
+  const double step = 2.0 * std::numbers::pi / SunDesign::kRays;
   const double off_axis = angle - step * std::round(angle / step);
-  const double half_width = std::max(0.75, 1.1 * scale);
+  const double half_width = SunDesign::RayHalfWidth(size) * scale;
   return std::abs(distance * std::sin(off_axis)) <= half_width ? SunPart::kRay : SunPart::kClear;
 }
 
