@@ -14,7 +14,7 @@ namespace {
 enum class SunPart { kClear, kRay, kRim, kDisc };
 
 // The sixteen colours of the standard VGA palette, in their usual order.
-constexpr std::array<PaletteColour, 16> kVgaPalette = {{
+constexpr std::array<PaletteColor, 16> kVgaPalette = {{
     {0, 0, 0},
     {128, 0, 0},
     {0, 128, 0},
@@ -32,7 +32,7 @@ constexpr std::array<PaletteColour, 16> kVgaPalette = {{
     {0, 255, 255},
     {255, 255, 255},
 }};
-constexpr std::array<PaletteColour, 2> kMonoPalette = {{{0, 0, 0}, {255, 255, 255}}};
+constexpr std::array<PaletteColor, 2> kMonoPalette = {{{0, 0, 0}, {255, 255, 255}}};
 
 // Palette index of each part, by SunPart value.
 constexpr std::array<uint8_t, 4> kMonoIndex = {0, 0, 0, 1};
@@ -70,7 +70,7 @@ SunPart PartAt(int x, int y, int size) {
   return std::abs(distance * std::sin(off_axis)) <= half_width ? SunPart::kRay : SunPart::kClear;
 }
 
-IconImage DrawSun(int size, int bits_per_pixel, std::span<const PaletteColour> palette,
+IconImage DrawSun(int size, int bits_per_pixel, std::span<const PaletteColor> palette,
                   const std::array<uint8_t, 4>& index_of_part) {
   IconImage image;
   image.width = size;
@@ -89,7 +89,7 @@ IconImage DrawSun(int size, int bits_per_pixel, std::span<const PaletteColour> p
 
 struct ExpectedImage {
   int size;
-  int colours;
+  int colors;
   int bits_per_pixel;
 };
 constexpr std::array<ExpectedImage, 3> kExpectedImages = {{{32, 2, 1}, {32, 16, 4}, {16, 16, 4}}};
@@ -116,7 +116,7 @@ void CheckBrightnessIconFacts(std::span<const uint8_t> file) {
     const IcoEntry& entry = entries[i];
     const ExpectedImage& expected = kExpectedImages[i];
     const bool holds = entry.width == expected.size && entry.height == expected.size &&
-                       entry.colour_count == expected.colours && entry.planes == 1 &&
+                       entry.color_count == expected.colors && entry.planes == 1 &&
                        entry.bit_count == expected.bits_per_pixel &&
                        entry.header_width == expected.size &&
                        entry.header_height == 2 * expected.size &&
@@ -124,7 +124,7 @@ void CheckBrightnessIconFacts(std::span<const uint8_t> file) {
     if (!holds) {
       throw FormatError("icon image " + std::to_string(i + 1) + " must be " +
                         std::to_string(expected.size) + " x " + std::to_string(expected.size) +
-                        " in " + std::to_string(expected.colours) + " colours");
+                        " in " + std::to_string(expected.colors) + " colours");
     }
   }
 }

@@ -36,11 +36,11 @@ struct SunDesign {
   }
 };
 
-std::vector<IconImage> DrawBrightnessIcon();
+[[nodiscard]] std::vector<IconImage> DrawBrightnessIcon();
 
 // The icon file of DrawBrightnessIcon's images, checked with
 // CheckBrightnessIconFacts.
-std::vector<uint8_t> EncodeBrightnessIcon();
+[[nodiscard]] std::vector<uint8_t> EncodeBrightnessIcon();
 
 // Throws FormatError unless the file holds exactly the three images above,
 // in that order, each header's height twice the image's.

@@ -10,7 +10,7 @@
 
 namespace assets {
 
-std::vector<uint8_t> ReadFileBytes(const std::string& path);
+[[nodiscard]] std::vector<uint8_t> ReadFileBytes(const std::string& path);
 
 // Replaces the file's contents with `bytes`.
 void WriteFileBytes(const std::string& path, std::span<const uint8_t> bytes);

@@ -35,7 +35,7 @@ uint32_t RowBytes(int width, int bits_per_pixel) {
   return (bits + 31) / 32 * 4;
 }
 
-uint32_t ColourBitmapBytes(const IconImage& image) {
+uint32_t ColorBitmapBytes(const IconImage& image) {
   return RowBytes(image.width, image.bits_per_pixel) * static_cast<uint32_t>(image.height);
 }
 
@@ -45,7 +45,7 @@ uint32_t MaskBytes(const IconImage& image) {
 
 uint32_t ResourceBytes(const IconImage& image) {
   return static_cast<uint32_t>(kInfoHeaderBytes + 4 * image.palette.size()) +
-         ColourBitmapBytes(image) + MaskBytes(image);
+         ColorBitmapBytes(image) + MaskBytes(image);
 }
 
 void CheckImage(const IconImage& image) {
@@ -87,7 +87,7 @@ void WriteInfoHeader(const IconImage& image, LittleEndianWriter& out) {
   out.U16(1);                                        // planes
   out.U16(static_cast<uint16_t>(image.bits_per_pixel));
   out.U32(0);  // BI_RGB
-  out.U32(ColourBitmapBytes(image) + MaskBytes(image));
+  out.U32(ColorBitmapBytes(image) + MaskBytes(image));
   out.U32(0);  // horizontal resolution, unused in icons
   out.U32(0);  // vertical resolution
   out.U32(0);  // colours used: all 2^bits_per_pixel
@@ -121,10 +121,10 @@ void WriteRow(int width, int bits, ValueOf value_of, LittleEndianWriter& out) {
 
 void WriteImage(const IconImage& image, LittleEndianWriter& out) {
   WriteInfoHeader(image, out);
-  for (const PaletteColour& colour : image.palette) {
-    out.U8(colour.blue);
-    out.U8(colour.green);
-    out.U8(colour.red);
+  for (const PaletteColor& color : image.palette) {
+    out.U8(color.blue);
+    out.U8(color.green);
+    out.U8(color.red);
     out.U8(0);
   }
   const auto pixel = [&image](int x, int y) {
@@ -161,7 +161,7 @@ IcoEntry ReadEntry(std::span<const uint8_t> file, std::span<const uint8_t> entry
   IcoEntry entry;
   entry.width = entry_bytes[0];
   entry.height = entry_bytes[1];
-  entry.colour_count = entry_bytes[2];
+  entry.color_count = entry_bytes[2];
   entry.planes = ReadU16(entry_bytes, 4);
   entry.bit_count = ReadU16(entry_bytes, 6);
   entry.bytes_in_resource = ReadU32(entry_bytes, 8);

@@ -12,7 +12,7 @@
 
 namespace assets {
 
-struct PaletteColour {
+struct PaletteColor {
   uint8_t red = 0;
   uint8_t green = 0;
   uint8_t blue = 0;
@@ -25,19 +25,19 @@ struct IconImage {
   int width = 0;
   int height = 0;
   int bits_per_pixel = 0;  // 1, 4 or 8
-  std::vector<PaletteColour> palette;
+  std::vector<PaletteColor> palette;
   std::vector<uint8_t> indices;   // width * height, row by row
   std::vector<bool> transparent;  // width * height, row by row
 };
 
 // Throws FormatError when an image breaks the invariants above.
-std::vector<uint8_t> EncodeIco(std::span<const IconImage> images);
+[[nodiscard]] std::vector<uint8_t> EncodeIco(std::span<const IconImage> images);
 
 // One directory entry with the fields of the bitmap header it points to.
 struct IcoEntry {
   int width = 0;  // 0 in the file stands for 256
   int height = 0;
-  int colour_count = 0;  // 0 in the file stands for 256 or more
+  int color_count = 0;  // 0 in the file stands for 256 or more
   int planes = 0;
   int bit_count = 0;
   uint32_t bytes_in_resource = 0;
@@ -50,7 +50,7 @@ struct IcoEntry {
 
 // Reads the directory and each image's header. Throws FormatError when the
 // file is not an icon, breaks off, or an image lies outside it.
-std::vector<IcoEntry> ReadIcoDirectory(std::span<const uint8_t> file);
+[[nodiscard]] std::vector<IcoEntry> ReadIcoDirectory(std::span<const uint8_t> file);
 
 }  // namespace assets
 

@@ -65,7 +65,7 @@ struct JpegLayout {
 // Walks the file from SOI to EOI. Throws FormatError when it does not start
 // with SOI, breaks off before EOI, has a segment whose length runs past the
 // end, or has a table or frame segment whose contents do not fill it exactly.
-JpegLayout ReadJpegLayout(std::span<const uint8_t> file);
+[[nodiscard]] JpegLayout ReadJpegLayout(std::span<const uint8_t> file);
 
 }  // namespace assets
 

@@ -20,8 +20,8 @@ namespace {
 constexpr int PatchLeft(int i) { return i * kSamplePictureWidth / 6; }
 constexpr int PatchWidth(int i) { return PatchLeft(i + 1) - PatchLeft(i); }
 
-constexpr ColourPatch Patch(int i, int top, int height, QRgb colour) {
-  return {QRect(PatchLeft(i), top, PatchWidth(i), height), colour};
+constexpr ColorPatch Patch(int i, int top, int height, QRgb color) {
+  return {QRect(PatchLeft(i), top, PatchWidth(i), height), color};
 }
 
 // The lower part of the card: skin tones on the left, a zone plate in the
@@ -56,9 +56,9 @@ void DrawGreyWedge(QPainter& painter) {
   }
 }
 
-void DrawColourPatches(QPainter& painter) {
-  for (const ColourPatch& patch : kColourPatches) {
-    painter.fillRect(patch.area, QColor(patch.colour));
+void DrawColorPatches(QPainter& painter) {
+  for (const ColorPatch& patch : kColorPatches) {
+    painter.fillRect(patch.area, QColor(patch.color));
   }
 }
 
@@ -190,7 +190,7 @@ void Require(bool holds, const std::string& fact) {
 
 }  // namespace
 
-const std::array<ColourPatch, 12> kColourPatches = {{
+const std::array<ColorPatch, 12> kColorPatches = {{
     Patch(0, 56, 56, qRgb(255, 0, 0)),
     Patch(1, 56, 56, qRgb(255, 255, 0)),
     Patch(2, 56, 56, qRgb(0, 255, 0)),
@@ -211,7 +211,7 @@ QImage DrawSamplePicture() {
   {
     QPainter painter(&image);
     DrawGreyWedge(painter);
-    DrawColourPatches(painter);
+    DrawColorPatches(painter);
     DrawSkinTones(image, painter);
     DrawZonePlate(image, painter);
   }

@@ -29,22 +29,22 @@ inline constexpr QRect kGreyRamp(0, 0, 400, 32);
 // Sixteen grey steps of 25 columns each, levels 0, 17, ..., 255.
 inline constexpr QRect kGreyWedge(0, 32, 400, 24);
 
-struct ColourPatch {
+struct ColorPatch {
   QRect area;
-  QRgb colour;
+  QRgb color;
 };
 
 // Red, yellow, green, cyan, blue, magenta at full level, with the same six
 // at level 128 below them.
-extern const std::array<ColourPatch, 12> kColourPatches;
+extern const std::array<ColorPatch, 12> kColorPatches;
 
-QImage DrawSamplePicture();
+[[nodiscard]] QImage DrawSamplePicture();
 
 // Encodes with Qt's JPEG writer at the best quality that fits, and fills the
 // file to exactly kSamplePictureBytes with a comment segment after the JFIF
 // header. Throws FormatError when no quality fits or the result does not
 // have the facts CheckSamplePictureFacts checks.
-std::vector<uint8_t> EncodeSamplePicture(const QImage& picture);
+[[nodiscard]] std::vector<uint8_t> EncodeSamplePicture(const QImage& picture);
 
 // Throws FormatError naming the first fact the file does not have: its size;
 // JFIF 1.01 at 150 x 150 dots per inch with no thumbnail; baseline 8-bit

@@ -16,7 +16,7 @@ namespace bitmap::internal {
 
 // The record of the box's persistent image, zero-filled and then filled by
 // GetObjectA; all zero when that fails.
-gdi::BITMAP ReadBitmapRecord(PictureSurface& box);
+[[nodiscard]] gdi::BITMAP ReadBitmapRecord(PictureSurface& box);
 
 // Copies the first `row_bytes` bytes of every row that both buffers hold
 // whole, rows being `src_stride` bytes apart in `src` and `dst_stride` apart

@@ -31,7 +31,8 @@ inline constexpr int32_t kLargestPercentage = kLargestFactor * 100;
 // in quotes (leading blanks dropped, shortened when long; left out when
 // empty), whether it is too large or too far below zero, and the range of
 // percentages that work, with grouped digits.
-std::string BrightnessRangeMessage(std::string_view typed, BrightnessRangeError::Side side);
+[[nodiscard]] std::string BrightnessRangeMessage(std::string_view typed,
+                                                 BrightnessRangeError::Side side);
 
 // Reads the number the text begins with and gives it over 100 as a single
 // precision factor. The number is: leading spaces or tabs, an optional sign,
@@ -40,14 +41,14 @@ std::string BrightnessRangeMessage(std::string_view typed, BrightnessRangeError:
 // No exponent, no radix prefix, no blanks inside the number.
 // Throws BrightnessRangeError when the number is too large for single
 // precision, with the message above quoting the text.
-float BrightnessFactorFromText(std::string_view text);
+[[nodiscard]] float BrightnessFactorFromText(std::string_view text);
 
 // Fills every entry with min(255, max(0, floor(i * brightness))), the product
 // taken exactly. Throws BrightnessRangeError at the first entry whose floor
 // does not fit a signed 32-bit integer (too far below zero for a negative
 // factor, too large otherwise); NaN fails at entry 0. The factor alone does
 // not say what was typed, so the message quotes nothing.
-BrightnessTable BuildBrightnessTable(float brightness);
+[[nodiscard]] BrightnessTable BuildBrightnessTable(float brightness);
 
 // Clamps temp_var to 0..255 in place.
 void ByteMe(int32_t& temp_var);

@@ -23,7 +23,7 @@ class PixelArray {
   int32_t BytesPerPixel() const { return bytes_per_pixel_; }
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
-  bool Empty() const { return bytes_.empty(); }
+  [[nodiscard]] bool Empty() const { return bytes_.empty(); }
 
   // Unchecked: k < BytesPerPixel(), x < Width(), y < Height().
   uint8_t& At(int32_t k, int32_t x, int32_t y) { return bytes_[Offset(k, x, y)]; }

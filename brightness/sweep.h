@@ -31,7 +31,7 @@ void SweepChannels(PixelArray& pixels, const BrightnessTable& table, int32_t las
 // The last index swept for a scale size: scale - 1, formed in double precision
 // (exactly, for every size that can fit) and rounded to the nearest integer,
 // a half to the even neighbour. Throws OverflowError outside int32 (and NaN).
-int32_t LastIndexFromScale(float scale);
+[[nodiscard]] int32_t LastIndexFromScale(float scale);
 
 }  // namespace brightness
 

@@ -27,8 +27,10 @@ class frmBrightness final : public forms::Form {
   // The same through the picture's own device bits.
   void CmdBrightnessBB_Click();
 
-  const brightness::PixelArray& pixel_data() const { return PixelData; }
-  float brightness_factor() const { return BrightnessFactor; }
+  // The two variables of the window's description, for reading; their
+  // accessors are named Get and the name, which a member function cannot share.
+  const brightness::PixelArray& GetPixelData() const { return PixelData; }
+  float GetBrightnessFactor() const { return BrightnessFactor; }
 
  protected:
   // A brightness that cannot be used is told with the text box's text, which

@@ -10,11 +10,11 @@
 
 namespace window {
 
-const forms::FormDescription& FrmBrightnessDescription();
+[[nodiscard]] const forms::FormDescription& FrmBrightnessDescription();
 
 // The picture's accessible name and description, and each button's tooltip
 // before its first change, saying how its method works.
-std::span<const forms::ControlHelp> FrmBrightnessHelp();
+[[nodiscard]] std::span<const forms::ControlHelp> FrmBrightnessHelp();
 
 // Qt resource path of the program's icon.
 inline constexpr char kIconResource[] = ":/brightness/brightness.ico";

@@ -22,7 +22,7 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // Why Qt would find no display, or nullopt when it can find one: a platform
 // chosen with QT_QPA_PLATFORM, or an X11 or Wayland display.
-std::optional<std::string> MissingDisplay(const EnvironmentLookup& environment);
+[[nodiscard]] std::optional<std::string> MissingDisplay(const EnvironmentLookup& environment);
 
 // Answers the program's command line before anything else starts, in the
 // usual form of a Qt program and with no display needed: --help (-h, -?)
@@ -31,8 +31,9 @@ std::optional<std::string> MissingDisplay(const EnvironmentLookup& environment);
 // refused with the usage on standard error and status 2. Qt's own options
 // (-platform, -style, -display, ...) are left to Qt. Returns nullopt when the
 // program is to start: no arguments, or only Qt's options.
-std::optional<int> AnswerCommandLine(int argc, char** argv, const QString& description,
-                                     const QString& version);
+[[nodiscard]] std::optional<int> AnswerCommandLine(int argc, char** argv,
+                                                   const QString& description,
+                                                   const QString& version);
 
 // The fewest bits per pixel a screen must show: 15, thousands of colours.
 // Below that (256 colours or fewer) Qt cannot paint the window.

@@ -40,7 +40,7 @@ void ShowErrorBox(QWidget& form, const QString& message);
 
 // What the user is told: a base::Error's own message, written for
 // them; for any other failure a plain statement that the operation stopped.
-QString ErrorMessage(const std::exception_ptr& error);
+[[nodiscard]] QString ErrorMessage(const std::exception_ptr& error);
 
 // Writes "who: " and the message ErrorMessage gives, and a new line, to the
 // standard error stream without allocating memory; the report that is left
@@ -49,19 +49,20 @@ void WriteErrorToStandardError(std::string_view who, const std::exception_ptr& e
 
 // A stored colour as Qt shows it; system colours come from `palette`.
 // Throws base::Error for a system colour number it does not know.
-QColor ColorFromOle(OleColor color, const QPalette& palette);
+[[nodiscard]] QColor ColorFromOle(OleColor color, const QPalette& palette);
 
 // A check box's Value: 0 unchecked, 1 checked, 2 greyed.
-int16_t Value(const QCheckBox& check_box);
+[[nodiscard]] int16_t Value(const QCheckBox& check_box);
 // Sets the Value; anything but 0, 1 or 2 throws base::Error.
 void SetValue(QCheckBox& check_box, int16_t value);
 
 // What a button's last change cost, as its tooltip says it: "Last change:
 // 4.7 ms, 17 drawings".
-QString LastChangeText(std::chrono::nanoseconds click_to_last_drawing, int64_t drawings);
+[[nodiscard]] QString LastChangeText(std::chrono::nanoseconds click_to_last_drawing,
+                                     int64_t drawings);
 
 // A text box's Text, in UTF-8.
-std::string Text(const QLineEdit& text_box);
+[[nodiscard]] std::string Text(const QLineEdit& text_box);
 
 class Form : public QWidget {
   Q_OBJECT

@@ -20,15 +20,15 @@ namespace forms {
 
 // Device bitmaps follow the display: 16 bits per pixel on a 16-bit display,
 // otherwise 32 (a 24-bit display keeps its pixels in 32 bits).
-int32_t DeviceBitsPerPixel(int screen_depth);
+[[nodiscard]] int32_t DeviceBitsPerPixel(int screen_depth);
 
 // The image converted to a 24-bit bottom-up DIB with 4-byte-aligned lines
 // (QImage lines are 4-byte aligned already): BGR888, mirrored vertically.
-QImage ToBottomUpDib24(const QImage& image);
+[[nodiscard]] QImage ToBottomUpDib24(const QImage& image);
 
 // A view of device bits as a QImage, sharing the bytes (no copy); valid while
 // the bitmap lives and unchanged in size.
-QImage ImageOfDeviceBits(const gdi::DeviceBitmapView& view);
+[[nodiscard]] QImage ImageOfDeviceBits(const gdi::DeviceBitmapView& view);
 
 class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   Q_OBJECT

@@ -124,17 +124,17 @@ int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bi
 // 0xFF. A zero width or height gives an empty bitmap. Returns 0 for an
 // unsupported depth, a negative size, a byte count beyond int32_t, or no
 // memory.
-HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t bits_per_pixel);
+[[nodiscard]] HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t bits_per_pixel);
 
 // A memory context drawing into `bitmap`; 0 when `bitmap` is not one. A
 // context names its bitmap by handle: once the bitmap is deleted, drawing
 // through the context fails.
-HDC CreateMemoryDC(HBITMAP bitmap);
+[[nodiscard]] HDC CreateMemoryDC(HBITMAP bitmap);
 
 // A window context drawing onto the screen surface `screen` (a device
 // bitmap); after every drawing it calls `shown` (if not empty), so the
 // drawing shows at once.
-HDC CreateWindowDC(HBITMAP screen, std::function<void()> shown);
+[[nodiscard]] HDC CreateWindowDC(HBITMAP screen, std::function<void()> shown);
 
 // Deletes a bitmap or context; its handle becomes stale and is never reused.
 // Returns false for an unknown or stale handle.
@@ -164,7 +164,7 @@ class UniqueObject {
   UniqueObject& operator=(const UniqueObject&) = delete;
 
   HGDIOBJ get() const { return h_; }
-  HGDIOBJ Release() {
+  [[nodiscard]] HGDIOBJ Release() {
     const HGDIOBJ h = h_;
     h_ = 0;
     return h;
@@ -190,20 +190,20 @@ struct DeviceBitmapView {
   int32_t bits_per_pixel;
   std::span<const uint8_t> bits;
 };
-std::optional<DeviceBitmapView> AccessBitmap(HBITMAP bitmap);
+[[nodiscard]] std::optional<DeviceBitmapView> AccessBitmap(HBITMAP bitmap);
 
 // Bytes per device scan line for a width and depth, or nullopt for a
 // negative width, an unsupported depth or a count beyond int32_t.
-std::optional<int32_t> DeviceScanLineBytes(int32_t width, int32_t bits_per_pixel);
+[[nodiscard]] std::optional<int32_t> DeviceScanLineBytes(int32_t width, int32_t bits_per_pixel);
 
 // A header for a bottom-up 24-bit BI_RGB DIB of width x height, zero-filled
 // but for biSize 40, biWidth, biHeight, biPlanes 1 and biBitCount 24: every
 // other of its 1064 bytes, the colour table included, is zero.
-BITMAPINFO Dib24Info(int32_t width, int32_t height);
+[[nodiscard]] BITMAPINFO Dib24Info(int32_t width, int32_t height);
 
 // Bytes per 24-bit DIB scan line (a multiple of 4), or nullopt for a
 // negative width or a count beyond int32_t.
-std::optional<int32_t> DibScanLineBytes(int32_t width);
+[[nodiscard]] std::optional<int32_t> DibScanLineBytes(int32_t width);
 
 }  // namespace gdi
 

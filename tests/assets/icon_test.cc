@@ -50,7 +50,7 @@ void ExpectSamePixels(const IconImage& image, const QImage& read) {
         ASSERT_EQ(qAlpha(got), 0) << x << "," << y;
         continue;
       }
-      const PaletteColour& want = image.palette[image.indices[at]];
+      const PaletteColor& want = image.palette[image.indices[at]];
       ASSERT_EQ(qAlpha(got), 255) << x << "," << y;
       ASSERT_EQ(qRed(got), want.red) << x << "," << y;
       ASSERT_EQ(qGreen(got), want.green) << x << "," << y;
@@ -66,13 +66,13 @@ IconImage EveryIndexImage(int bits_per_pixel) {
   image.width = 5;
   image.height = 7;
   image.bits_per_pixel = bits_per_pixel;
-  const int colours = 1 << bits_per_pixel;
-  for (int i = 0; i < colours; ++i) {
+  const int colors = 1 << bits_per_pixel;
+  for (int i = 0; i < colors; ++i) {
     image.palette.push_back({static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i),
                              static_cast<uint8_t>(i * 7 % 256)});
   }
   for (int i = 0; i < image.width * image.height; ++i) {
-    image.indices.push_back(static_cast<uint8_t>(i * 5 % colours));
+    image.indices.push_back(static_cast<uint8_t>(i * 5 % colors));
     image.transparent.push_back(i % 3 == 0);
   }
   return image;
@@ -98,7 +98,7 @@ TEST(IcoFileTest, DirectoryDescribesEachImage) {
   EXPECT_EQ(entries[0].image_offset, 6u + 2 * 16);
   EXPECT_EQ(entries[1].image_offset, entries[0].image_offset + entries[0].bytes_in_resource);
   EXPECT_EQ(file.size(), entries[1].image_offset + entries[1].bytes_in_resource);
-  EXPECT_EQ(entries[1].colour_count, 16);
+  EXPECT_EQ(entries[1].color_count, 16);
   EXPECT_EQ(entries[1].header_height, 14);
 }
 
@@ -127,18 +127,18 @@ TEST(IcoFileTest, ReaderRejectsEveryPrefixOfTheIcon) {
   EXPECT_THROW(ReadIcoDirectory(cursor), FormatError);
 }
 
-TEST(BrightnessIconTest, HasThreeImagesOfTheirSizesAndColours) {
+TEST(BrightnessIconTest, HasThreeImagesOfTheirSizesAndColors) {
   const std::vector<IcoEntry> entries = ReadIcoDirectory(File());
   const struct {
     int size;
-    int colours;
+    int colors;
     int bits;
   } kExpected[] = {{32, 2, 1}, {32, 16, 4}, {16, 16, 4}};
   ASSERT_EQ(entries.size(), 3u);
   for (size_t i = 0; i < entries.size(); ++i) {
     EXPECT_EQ(entries[i].width, kExpected[i].size) << "image " << i;
     EXPECT_EQ(entries[i].height, kExpected[i].size) << "image " << i;
-    EXPECT_EQ(entries[i].colour_count, kExpected[i].colours) << "image " << i;
+    EXPECT_EQ(entries[i].color_count, kExpected[i].colors) << "image " << i;
     EXPECT_EQ(entries[i].bit_count, kExpected[i].bits) << "image " << i;
     EXPECT_EQ(entries[i].header_bit_count, kExpected[i].bits) << "image " << i;
     EXPECT_EQ(entries[i].header_width, kExpected[i].size) << "image " << i;

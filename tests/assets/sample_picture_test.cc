@@ -147,17 +147,17 @@ TEST(SamplePictureTest, DecodedRampKeepsEveryLevelWithinTolerance) {
 
 // Colour is subsampled 2 x 2, so only the inner part of each patch, away
 // from its edges, keeps the drawn colour closely.
-TEST(SamplePictureTest, DecodedColourPatchesKeepTheirColours) {
+TEST(SamplePictureTest, DecodedColorPatchesKeepTheirColors) {
   const QImage decoded = Decoded();
   ASSERT_FALSE(decoded.isNull());
-  for (const ColourPatch& patch : kColourPatches) {
+  for (const ColorPatch& patch : kColorPatches) {
     const QRect inner = patch.area.adjusted(4, 4, -4, -4);
     for (int y = inner.top(); y <= inner.bottom(); ++y) {
       for (int x = inner.left(); x <= inner.right(); ++x) {
         const QRgb got = decoded.pixel(x, y);
-        ASSERT_LE(std::abs(qRed(got) - qRed(patch.colour)), kTolerance) << x << "," << y;
-        ASSERT_LE(std::abs(qGreen(got) - qGreen(patch.colour)), kTolerance) << x << "," << y;
-        ASSERT_LE(std::abs(qBlue(got) - qBlue(patch.colour)), kTolerance) << x << "," << y;
+        ASSERT_LE(std::abs(qRed(got) - qRed(patch.color)), kTolerance) << x << "," << y;
+        ASSERT_LE(std::abs(qGreen(got) - qGreen(patch.color)), kTolerance) << x << "," << y;
+        ASSERT_LE(std::abs(qBlue(got) - qBlue(patch.color)), kTolerance) << x << "," << y;
       }
     }
   }

@@ -88,7 +88,7 @@ TEST(BrightnessFactorFromTextTest, NumbersBeyondSinglePrecisionOverflow) {
       "340282357000000000000000000000000000000",
   };
   for (const std::string& text : beyond) {
-    EXPECT_THROW(BrightnessFactorFromText(text), OverflowError) << text.size();
+    EXPECT_THROW(static_cast<void>(BrightnessFactorFromText(text)), OverflowError) << text.size();
   }
   // The largest single still converts.
   EXPECT_EQ(BrightnessFactorFromText("340282346638528859811704183484516925440"),
@@ -98,7 +98,7 @@ TEST(BrightnessFactorFromTextTest, NumbersBeyondSinglePrecisionOverflow) {
 TEST(BrightnessFactorFromTextTest, OverflowMessageQuotesTheTextShortened) {
   const std::string text = "1" + std::string(10000, '0');
   try {
-    BrightnessFactorFromText(text);
+    static_cast<void>(BrightnessFactorFromText(text));
     FAIL() << "no overflow";
   } catch (const OverflowError& error) {
     const std::string message = error.what();
@@ -168,7 +168,7 @@ struct TableOverflow {
 };
 TableOverflow OverflowOf(float factor) {
   try {
-    BuildBrightnessTable(factor);
+    static_cast<void>(BuildBrightnessTable(factor));
   } catch (const BrightnessRangeError& error) {
     return {error.first_level(), error.side(), error.what()};
   }
@@ -191,7 +191,7 @@ TEST(BuildBrightnessTableTest, OverflowAtTheFirstProductBeyond32Bits) {
   EXPECT_EQ(OverflowOf(next).first_level, 255);
 
   // Negative factors overflow at the same magnitudes, on the other side.
-  EXPECT_NO_THROW(BuildBrightnessTable(-largest));
+  EXPECT_NO_THROW(static_cast<void>(BuildBrightnessTable(-largest)));
   EXPECT_EQ(OverflowOf(-next).first_level, 255);
   EXPECT_EQ(OverflowOf(-next).side, BrightnessRangeError::Side::kTooFarBelowZero);
   EXPECT_EQ(OverflowOf(next).side, BrightnessRangeError::Side::kTooLarge);
@@ -209,11 +209,13 @@ TEST(BuildBrightnessTableTest, OverflowAtTheFirstProductBeyond32Bits) {
 TEST(BuildBrightnessTableTest, EveryPercentageOfTheGivenRangeWorks) {
   EXPECT_EQ(kLargestPercentage, 842'150'400);
   for (const char* text : {"842150400", "-842150400", "842150400.0001"}) {
-    EXPECT_NO_THROW(BuildBrightnessTable(BrightnessFactorFromText(text))) << text;
+    EXPECT_NO_THROW(static_cast<void>(BuildBrightnessTable(BrightnessFactorFromText(text))))
+        << text;
   }
   // The next single percentages beyond it.
   for (const char* text : {"842150464", "-842150464"}) {
-    EXPECT_THROW(BuildBrightnessTable(BrightnessFactorFromText(text)), BrightnessRangeError)
+    EXPECT_THROW(static_cast<void>(BuildBrightnessTable(BrightnessFactorFromText(text))),
+                 BrightnessRangeError)
         << text;
   }
 }
@@ -263,7 +265,7 @@ TEST(BrightnessRangeMessageTest, BothOverflowsOfATypedTextSayItsSide) {
   };
   for (const auto& c : cases) {
     try {
-      BuildBrightnessTable(BrightnessFactorFromText(c.text));
+      static_cast<void>(BuildBrightnessTable(BrightnessFactorFromText(c.text)));
       ADD_FAILURE() << "no overflow for " << c.text;
     } catch (const BrightnessRangeError& error) {
       EXPECT_EQ(error.side(), c.side) << c.text;

@@ -303,7 +303,7 @@ TEST(LastIndexFromScaleTest, RoundsHalfToEvenAndChecksTheRange) {
   for (const auto& [scale, last] : cases) EXPECT_EQ(LastIndexFromScale(scale), last) << scale;
   for (const float scale : {2147483904.0f, -2147483648.0f, std::numeric_limits<float>::infinity(),
                             std::numeric_limits<float>::quiet_NaN(), 3e38f}) {
-    EXPECT_THROW(LastIndexFromScale(scale), OverflowError) << scale;
+    EXPECT_THROW(static_cast<void>(LastIndexFromScale(scale)), OverflowError) << scale;
   }
 }
 

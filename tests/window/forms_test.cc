@@ -244,7 +244,8 @@ class FormsTest : public QObject {
     QCOMPARE(forms::ColorFromOle(0x00010203, palette), QColor(3, 2, 1));
     QCOMPARE(forms::ColorFromOle(forms::kSystemWindow, palette), palette.color(QPalette::Base));
     QCOMPARE(forms::ColorFromOle(forms::kSystemWindowText, palette), palette.color(QPalette::Text));
-    QVERIFY_THROWS_EXCEPTION(base::Error, forms::ColorFromOle(0x80000063, palette));
+    QVERIFY_THROWS_EXCEPTION(base::Error,
+                             static_cast<void>(forms::ColorFromOle(0x80000063, palette)));
   }
 
   void CheckBoxValues() {

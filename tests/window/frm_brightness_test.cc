@@ -118,8 +118,8 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(w.Picture1().AutoRedraw(), int16_t{-1});
     QCOMPARE(w.Picture1().ScaleWidth(), 400.0f);
     QCOMPARE(w.Picture1().ScaleHeight(), 300.0f);
-    QCOMPARE(w.form.brightness_factor(), 0.0f);
-    QVERIFY(w.form.pixel_data().Empty());
+    QCOMPARE(w.form.GetBrightnessFactor(), 0.0f);
+    QVERIFY(w.form.GetPixelData().Empty());
     QCOMPARE(w.form.palette().color(QPalette::Window), QColor(192, 192, 192));
     QCOMPARE(w.form.font().family(), QStringLiteral("Arial"));
     QCOMPARE(w.form.font().pointSizeF(), 8.25);
@@ -222,10 +222,10 @@ class FrmBrightnessTest : public QObject {
     const QImage before = ShownOnScreen(w.form);
     w.Click(button);
     QVERIFY(w.messages.empty());
-    QCOMPARE(w.form.brightness_factor(), static_cast<float>(percent) / 100.0f);
+    QCOMPARE(w.form.GetBrightnessFactor(), static_cast<float>(percent) / 100.0f);
     const QString mismatch = FirstMismatch(before, ShownOnScreen(w.form), percent, 1);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    QCOMPARE(w.form.pixel_data().Empty(), button == "CmdBrightnessBB");
+    QCOMPARE(w.form.GetPixelData().Empty(), button == "CmdBrightnessBB");
   }
 
   // Each change starts from the picture: it compounds when the change wrote
@@ -331,7 +331,7 @@ class FrmBrightnessTest : public QObject {
     }
     QCOMPARE(forms::Value(w.ChkAutoRedraw()), int16_t{1});
     QCOMPARE(ShownOnScreen(w.form), before);
-    QCOMPARE(w.form.brightness_factor(), 0.0f);
+    QCOMPARE(w.form.GetBrightnessFactor(), 0.0f);
   }
 
   // The picture box has the focus at start and its frame says so; the focus
@@ -341,16 +341,16 @@ class FrmBrightnessTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
     forms::PictureBoxWidget& box = w.Picture1();
     QVERIFY(box.hasFocus());
-    const auto frame_colour = [&box] {
+    const auto frame_color = [&box] {
       return box.grab().toImage().pixel(box.width() / 2, 0) & 0xFFFFFFu;
     };
-    QCOMPARE(frame_colour(), box.palette().color(QPalette::Highlight).rgb() & 0xFFFFFFu);
+    QCOMPARE(frame_color(), box.palette().color(QPalette::Highlight).rgb() & 0xFFFFFFu);
     QVERIFY(box.palette().color(QPalette::Highlight) != box.palette().color(QPalette::Shadow));
     QWidget& button = w.form.Control("CmdBrightness");
     const QImage unfocused = button.grab().toImage();
     QTest::keyClick(&box, Qt::Key_Tab);
     QVERIFY(button.hasFocus());
-    QCOMPARE(frame_colour(), box.palette().color(QPalette::Shadow).rgb() & 0xFFFFFFu);
+    QCOMPARE(frame_color(), box.palette().color(QPalette::Shadow).rgb() & 0xFFFFFFu);
     QVERIFY(button.grab().toImage() != unfocused);
     // Inside the frame the picture is untouched by the focus.
     const QString mismatch = FirstMismatch(box.ShownImage(), ShownOnScreen(w.form), 100, 1);
@@ -460,11 +460,11 @@ class FrmBrightnessTest : public QObject {
     Recorded w;
     w.TxtBrightness().setText("50");
     w.Click(button);
-    QCOMPARE(w.form.brightness_factor(), 0.5f);
+    QCOMPARE(w.form.GetBrightnessFactor(), 0.5f);
     const QImage before = ShownOnScreen(w.form);
     w.TxtBrightness().setText(text);
     w.Click(button);
-    QCOMPARE(w.form.brightness_factor(), factor_after);
+    QCOMPARE(w.form.GetBrightnessFactor(), factor_after);
     QVERIFY(!before.isNull());
     QCOMPARE(ShownOnScreen(w.form), before);
     QCOMPARE(w.messages.size(), size_t{1});
@@ -473,7 +473,7 @@ class FrmBrightnessTest : public QObject {
     w.TxtBrightness().setText("100");
     w.Click(button);
     QCOMPARE(w.messages.size(), size_t{1});
-    QCOMPARE(w.form.brightness_factor(), 1.0f);
+    QCOMPARE(w.form.GetBrightnessFactor(), 1.0f);
   }
 
   // The command line, answered with no display: --help and --version, and

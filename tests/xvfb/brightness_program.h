@@ -40,7 +40,7 @@ inline constexpr std::string_view kCaption = "Zarvok's Brightness Example - DIB 
 
 // The level table the program uses for a text, or nullopt when the text
 // makes the program report an overflow instead of changing anything.
-std::optional<brightness::BrightnessTable> TableForText(std::string_view text);
+[[nodiscard]] std::optional<brightness::BrightnessTable> TableForText(std::string_view text);
 
 // A picture as the program's DIB change leaves it on a display with these
 // channel masks: each channel widened to 8 bits by repeating its top bits,

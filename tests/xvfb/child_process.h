@@ -66,8 +66,8 @@ struct ToolResult {
 
 // Runs a tool to its end, collecting its stdout and stderr; kills it when
 // it runs past `timeout`. Throws base::Error when it cannot start.
-ToolResult RunTool(const std::vector<std::string>& argv, const EnvironmentOverrides& environment,
-                   milliseconds timeout);
+[[nodiscard]] ToolResult RunTool(const std::vector<std::string>& argv,
+                                 const EnvironmentOverrides& environment, milliseconds timeout);
 
 // Polls `condition` until it holds or `timeout` has passed; returns whether
 // it held. The pause between polls is short, so the wait ends soon after the

@@ -48,7 +48,7 @@ struct XwdImage {
 };
 
 // Decodes one dump. Throws XwdFormatError for a dump it does not read.
-XwdImage ParseXwd(std::span<const uint8_t> bytes);
+[[nodiscard]] XwdImage ParseXwd(std::span<const uint8_t> bytes);
 
 // The value of one channel (mask) of a pixel, shifted down to bit 0.
 uint32_t ChannelOf(uint32_t pixel, uint32_t mask);
@@ -61,7 +61,8 @@ uint32_t ToRgb888(uint32_t pixel, const ChannelMasks& masks);
 // The first pixel in which two images of the same size differ, described as
 // "(x, y): expected ... seen ..." with the count of differing pixels, or
 // nullopt when they are equal. Different sizes or masks are described too.
-std::optional<std::string> DescribeDifference(const XwdImage& expected, const XwdImage& seen);
+[[nodiscard]] std::optional<std::string> DescribeDifference(const XwdImage& expected,
+                                                            const XwdImage& seen);
 
 }  // namespace xvfb
 
