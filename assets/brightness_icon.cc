@@ -38,13 +38,13 @@ constexpr std::array<PaletteColor, 2> kMonoPalette = {{{0, 0, 0}, {255, 255, 255
 constexpr std::array<uint8_t, 4> kMonoIndex = {0, 0, 0, 1};
 constexpr std::array<uint8_t, 4> kVgaIndex = {0, 9, 1, 11};
 
-constexpr bool IsVgaColourOf(SunPart part, PaletteColour colour) {
-  const PaletteColour& vga = kVgaPalette[kVgaIndex[static_cast<size_t>(part)]];
-  return vga.red == colour.red && vga.green == colour.green && vga.blue == colour.blue;
+constexpr bool IsVgaColorOf(SunPart part, PaletteColor color) {
+  const PaletteColor& vga = kVgaPalette[kVgaIndex[static_cast<size_t>(part)]];
+  return vga.red == color.red && vga.green == color.green && vga.blue == color.blue;
 }
-static_assert(IsVgaColourOf(SunPart::kDisc, SunDesign::kDiscColour) &&
-              IsVgaColourOf(SunPart::kRim, SunDesign::kRimColour) &&
-              IsVgaColourOf(SunPart::kRay, SunDesign::kRayColour));
+static_assert(IsVgaColorOf(SunPart::kDisc, SunDesign::kDiscColor) &&
+              IsVgaColorOf(SunPart::kRim, SunDesign::kRimColor) &&
+              IsVgaColorOf(SunPart::kRay, SunDesign::kRayColor));
 
 // Which part of the sun covers the pixel centre (x + 0.5, y + 0.5) of a
 // size x size image, by SunDesign.

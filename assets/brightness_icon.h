@@ -25,9 +25,9 @@ struct SunDesign {
   static constexpr double kRayOuterRadius = 15.5;
   static constexpr int kRays = 8;
   // The sixteen-colour image's colours: bright yellow, dark red, bright red.
-  static constexpr PaletteColour kDiscColour{255, 255, 0};
-  static constexpr PaletteColour kRimColour{128, 0, 0};
-  static constexpr PaletteColour kRayColour{255, 0, 0};
+  static constexpr PaletteColor kDiscColor{255, 255, 0};
+  static constexpr PaletteColor kRimColor{128, 0, 0};
+  static constexpr PaletteColor kRayColor{255, 0, 0};
 
   // Widths in grid units for an image `pixels` wide.
   static constexpr double RimWidth(double pixels) { return std::max(1.0, kGrid / pixels); }

@@ -11,9 +11,7 @@
 namespace assets {
 namespace {
 
-QColor ColourOf(const PaletteColour& colour) {
-  return QColor(colour.red, colour.green, colour.blue);
-}
+QColor ColorOf(const PaletteColor& color) { return QColor(color.red, color.green, color.blue); }
 
 QPainterPath Circle(double radius) {
   const double centre = SunDesign::kGrid / 2.0;
@@ -83,11 +81,11 @@ std::vector<SunShape> SunShapes(double pixels) {
     QTransform turn;
     turn.translate(centre, centre);
     turn.rotate(360.0 * i / SunDesign::kRays);
-    shapes.push_back({turn.map(ray), ColourOf(SunDesign::kRayColour)});
+    shapes.push_back({turn.map(ray), ColorOf(SunDesign::kRayColor)});
   }
-  shapes.push_back({Circle(SunDesign::kDiscRadius), ColourOf(SunDesign::kRimColour)});
+  shapes.push_back({Circle(SunDesign::kDiscRadius), ColorOf(SunDesign::kRimColor)});
   shapes.push_back({Circle(SunDesign::kDiscRadius - SunDesign::RimWidth(pixels)),
-                    ColourOf(SunDesign::kDiscColour)});
+                    ColorOf(SunDesign::kDiscColor)});
   return shapes;
 }
 
@@ -97,7 +95,7 @@ QImage DrawDesktopIcon(int pixels) {
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(pixels / SunDesign::kGrid, pixels / SunDesign::kGrid);
-  for (const SunShape& shape : SunShapes(pixels)) painter.fillPath(shape.path, shape.colour);
+  for (const SunShape& shape : SunShapes(pixels)) painter.fillPath(shape.path, shape.color);
   painter.end();
   return image.convertToFormat(QImage::Format_ARGB32);
 }
@@ -109,8 +107,8 @@ std::string DesktopIconSvg() {
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
       grid + "\" height=\"" + grid + "\" viewBox=\"0 0 " + grid + " " + grid + "\">\n";
   for (const SunShape& shape : SunShapes(SunDesign::kGrid)) {
-    svg += "  <path fill=\"" + shape.colour.name().toStdString() + "\" d=\"" +
-           PathData(shape.path) + "\"/>\n";
+    svg += "  <path fill=\"" + shape.color.name().toStdString() + "\" d=\"" + PathData(shape.path) +
+           "\"/>\n";
   }
   return svg + "</svg>\n";
 }

@@ -14,19 +14,19 @@ namespace assets {
 
 struct SunShape {
   QPainterPath path;  // on the 32-unit grid
-  QColor colour;
+  QColor color;
 };
 
 // The sun's shapes in painting order (the rays, the rim's disc, the disc
 // inside it) for an image `pixels` wide.
-std::vector<SunShape> SunShapes(double pixels);
+[[nodiscard]] std::vector<SunShape> SunShapes(double pixels);
 
 // The shapes drawn antialiased on a transparent pixels x pixels image.
-QImage DrawDesktopIcon(int pixels);
+[[nodiscard]] QImage DrawDesktopIcon(int pixels);
 
 // The shapes for 32 pixels as an SVG document on a 32 x 32 view box, one
 // filled path of moves, lines and cubic curves (M, L, C, Z) per shape.
-std::string DesktopIconSvg();
+[[nodiscard]] std::string DesktopIconSvg();
 
 }  // namespace assets
 

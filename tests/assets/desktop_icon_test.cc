@@ -18,27 +18,26 @@
 namespace assets {
 namespace {
 
-QRgb Opaque(const PaletteColour& colour) { return qRgb(colour.red, colour.green, colour.blue); }
+QRgb Opaque(const PaletteColor& color) { return qRgb(color.red, color.green, color.blue); }
 
 // The design colour nearest to an image pixel, or 0 where it is mostly clear.
-QRgb NearestDesignColour(QRgb pixel) {
+QRgb NearestDesignColor(QRgb pixel) {
   if (qAlpha(pixel) < 128) return 0;
   QRgb best = 0;
   int best_distance = 1 << 30;
-  for (const PaletteColour& colour :
-       {SunDesign::kDiscColour, SunDesign::kRimColour, SunDesign::kRayColour}) {
-    const int distance = std::abs(qRed(pixel) - colour.red) +
-                         std::abs(qGreen(pixel) - colour.green) +
-                         std::abs(qBlue(pixel) - colour.blue);
+  for (const PaletteColor& color :
+       {SunDesign::kDiscColor, SunDesign::kRimColor, SunDesign::kRayColor}) {
+    const int distance = std::abs(qRed(pixel) - color.red) + std::abs(qGreen(pixel) - color.green) +
+                         std::abs(qBlue(pixel) - color.blue);
     if (distance < best_distance) {
       best_distance = distance;
-      best = Opaque(colour);
+      best = Opaque(color);
     }
   }
   return best;
 }
 
-TEST(DesktopIconTest, AgreesWithTheWindowIconsSixteenColourImages) {
+TEST(DesktopIconTest, AgreesWithTheWindowIconsSixteenColorImages) {
   const std::vector<IconImage> window_icon = DrawBrightnessIcon();
   for (const IconImage& drawn : {window_icon[1], window_icon[2]}) {
     const QImage image = DrawDesktopIcon(drawn.width);
@@ -48,7 +47,7 @@ TEST(DesktopIconTest, AgreesWithTheWindowIconsSixteenColourImages) {
       for (int x = 0; x < drawn.width; ++x) {
         const auto at = static_cast<size_t>(y * drawn.width + x);
         const QRgb expected = drawn.transparent[at] ? 0 : Opaque(drawn.palette[drawn.indices[at]]);
-        agreeing += NearestDesignColour(image.pixel(x, y)) == expected;
+        agreeing += NearestDesignColor(image.pixel(x, y)) == expected;
       }
     }
     // Only pixels on an edge, where the smooth image mixes, may differ.
@@ -65,11 +64,11 @@ TEST(DesktopIconTest, EveryThemeSizeHasTheWholeSun) {
          {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1)}) {
       EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << size;
     }
-    EXPECT_EQ(image.pixel(middle, middle), Opaque(SunDesign::kDiscColour)) << size;
+    EXPECT_EQ(image.pixel(middle, middle), Opaque(SunDesign::kDiscColor)) << size;
     // Halfway along the ray to the right and the one above.
     const int along = size * 25 / 64;
     for (const QPoint& on_ray : {QPoint(middle + along, middle), QPoint(middle, middle - along)}) {
-      EXPECT_EQ(NearestDesignColour(image.pixel(on_ray)), Opaque(SunDesign::kRayColour)) << size;
+      EXPECT_EQ(NearestDesignColor(image.pixel(on_ray)), Opaque(SunDesign::kRayColor)) << size;
       // The axis runs along pixel edges; at 16 pixels the 1.5 pixel wide ray
       // covers three quarters of the two rows beside it.
       EXPECT_GE(qAlpha(image.pixel(on_ray)), 192) << size;

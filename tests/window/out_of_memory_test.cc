@@ -259,7 +259,7 @@ class OutOfMemoryTest : public QObject {
     for (long nth = 1; nth <= allocations; ++nth) {
       const QString at = QStringLiteral("allocation %1 of %2").arg(nth).arg(allocations);
       reset();
-      const std::vector<uint8_t> pixel_data_before = BytesOf(w.form.pixel_data());
+      const std::vector<uint8_t> pixel_data_before = BytesOf(w.form.GetPixelData());
       const size_t reports_before = w.messages.size();
       allocation_faults::Start(nth, failure);
       w.form.Dispatch(handler);
@@ -294,7 +294,7 @@ class OutOfMemoryTest : public QObject {
       if (dib) {
         // PixelData: as before the change, as newly allocated, or swept up
         // to the flush that failed (or, after the last one, to the end).
-        const std::vector<uint8_t> pixel_data = BytesOf(w.form.pixel_data());
+        const std::vector<uint8_t> pixel_data = BytesOf(w.form.GetPixelData());
         const bool unchanged = pixel_data == pixel_data_before;
         const bool allocated =
             pixel_data.size() == 3u * 400 * 300 &&
