@@ -4,7 +4,8 @@
 # directly, every project target that a target links has a header that it
 # includes, and every C++ file of the tree belongs to a target. The facts come
 # from CMake itself: a tree in build-layers/ configured with every target
-# lists them in layers.txt (cmake/layers.cmake).
+# lists them in layers.txt (cmake/layers.cmake). Last, README's picture of the
+# layers must name, for each library folder, the targets its library links.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-layers
@@ -103,3 +104,53 @@ scan | awk -F'\t' '
     print "Layers: every include is of the file'"'"'s own target or of one it links."
   }
 ' "$dir/layers.txt" -
+
+# README's picture: lines "FOLDER → TARGET, TARGET  (remark)" in the first
+# code block after "sits on the targets it links"; "base → the standard
+# library only" names none.
+awk -F'\t' '
+  FNR == NR {
+    if ($1 == "headers") { project[$2] = 1; if ($4 != "EXECUTABLE") library[$3] = $2 }
+    if ($1 == "links") { links[$2] = ""; for (i = 3; i <= NF; ++i) links[$2] = links[$2] " " $i }
+    next
+  }
+  /sits on the targets it links/ { wanted = 1; next }
+  wanted && /^```/ { if (inside) exit; inside = 1; next }
+  inside {
+    line = $0
+    sub(/ *\(.*$/, "", line)
+    folder = line; sub(/ *→.*$/, "", folder)
+    list = line; sub(/^[^→]*→ */, "", list)
+    drawn[folder] = 1
+    if (!(folder in library)) { print "  README: " folder " is no library folder"; ++failures; next }
+    target = library[folder]
+    said = ""
+    n = split(list, names, /, */)
+    for (i = 1; i <= n; ++i) {
+      if (names[i] ~ /^(nothing|the standard library only)$/) continue
+      if (!(names[i] in project)) { print "  README: " folder " → " names[i] " is no target"; ++failures; continue }
+      said = said " " names[i]
+    }
+    k = split(links[target], linked, " ")
+    for (l = 1; l <= k; ++l) {
+      if ((linked[l] in project) && index(said " ", " " linked[l] " ") == 0) {
+        print "  README: " folder " links " linked[l] ", which its line does not say"; ++failures
+      }
+    }
+    m = split(said, named, " ")
+    for (i = 1; i <= m; ++i) {
+      if (index(links[target] " ", " " named[i] " ") == 0) {
+        print "  README: " folder " does not link " named[i] ", which its line says"; ++failures
+      }
+    }
+  }
+  END {
+    for (folder in library) {
+      if (folder !~ /^(tests|bench)(\/|$)/ && !(folder in drawn)) {
+        print "  README: the picture of the layers has no line for " folder; ++failures
+      }
+    }
+    if (failures) { print failures " differences between README and the build."; exit 1 }
+    print "Layers: README'"'"'s picture matches the links of every library."
+  }
+' "$dir/layers.txt" README.md
