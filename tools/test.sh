@@ -15,6 +15,7 @@ export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
 jobs=$(nproc)
 echo "== Format"
 bash tools/check_format.sh
+bash tools/check_layers.sh
 
 echo "== Normal build"
 bash tools/build.sh build
