@@ -87,8 +87,9 @@ class DrawingMeter {
   std::chrono::nanoseconds ToLastDrawing() const {
     std::chrono::steady_clock::time_point last = start_;
     for (size_t i = 0; i < boxes_.size(); ++i) {
-      if (boxes_[i]->DrawingCount() != counts_[i])
+      if (boxes_[i]->DrawingCount() != counts_[i]) {
         last = std::max(last, boxes_[i]->LastDrawingEnd());
+      }
     }
     return last - start_;
   }
@@ -98,6 +99,7 @@ class DrawingMeter {
   std::vector<int64_t> counts_;
   std::chrono::steady_clock::time_point start_;
 };
+
 // The texts of the messages that are not a base::Error's own; an
 // unexpected error's detail goes between its two halves.
 constexpr std::string_view kOutOfMemoryText =
