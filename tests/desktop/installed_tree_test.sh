@@ -14,7 +14,10 @@ shift 3
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null
+# Every install rule is in CMake's default component; naming it keeps the
+# build's install_manifest.txt, the user's record of their own install, as it
+# was (this install's list goes to install_manifest_Unspecified.txt).
+cmake --install "$build" --prefix "$prefix" --component Unspecified >/dev/null
 share=$prefix/share
 
 fail() {
