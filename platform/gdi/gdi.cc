@@ -305,6 +305,13 @@ HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t bits_per_pixel
   return table->Add(std::move(bitmap));
 }
 
+HBITMAP CreateSharedBitmap(HBITMAP from) {
+  LockedTable table;
+  const DeviceBitmap* source = table->Find<DeviceBitmap>(from);
+  if (source == nullptr) return 0;
+  return table->Add(DeviceBitmap(*source));
+}
+
 HDC CreateMemoryDC(HBITMAP bitmap) { return CreateWindowDC(bitmap, {}); }
 
 HDC CreateWindowDC(HBITMAP screen, std::function<void()> shown) {

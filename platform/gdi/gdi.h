@@ -140,6 +140,11 @@ int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bi
 // Returns false for an unknown or stale handle.
 bool DeleteObject(HGDIOBJ h);
 
+// A new device bitmap of `from`'s size and depth holding the bytes `from`
+// holds now, shared as CopyBitmapBits shares them: no bytes are allocated
+// until one of the two is written. Returns 0 when `from` is no live bitmap.
+HBITMAP CreateSharedBitmap(HBITMAP from);
+
 // Makes bitmap `to` hold the bytes `from` holds now, shared rather than
 // copied; a later write into either leaves the other as it was. The two must
 // be live bitmaps of one width, height and depth; otherwise returns false and

@@ -40,20 +40,34 @@ PictureBox::PictureBox(int32_t width, int32_t height, int32_t bits_per_pixel,
 
 PictureBox::~PictureBox() = default;
 
-PictureBox::Surfaces PictureBox::MakeSurfaces(int32_t width, int32_t height,
-                                              int32_t bits_per_pixel) {
+PictureBox::Surfaces PictureBox::MakeSurfaces(int32_t width, int32_t height, int32_t bits_per_pixel,
+                                              std::span<const uint8_t> dib24) {
   Surfaces s;
   s.image = gdi::UniqueObject(gdi::CreateDeviceBitmap(width, height, bits_per_pixel));
-  s.picture = gdi::UniqueObject(gdi::CreateDeviceBitmap(width, height, bits_per_pixel));
-  s.screen = gdi::UniqueObject(gdi::CreateDeviceBitmap(width, height, bits_per_pixel));
-  if (s.image.get() == 0 || s.picture.get() == 0 || s.screen.get() == 0) {
+  if (s.image.get() != 0) s.image_dc = gdi::UniqueObject(gdi::CreateMemoryDC(s.image.get()));
+  if (s.image.get() == 0 || s.image_dc.get() == 0) {
     throw ControlError("The picture box cannot hold a picture of " +
                        SizeText(width, height, bits_per_pixel) + ".");
   }
-  s.image_dc = gdi::UniqueObject(gdi::CreateMemoryDC(s.image.get()));
+  // Drawn before the others share the image's bytes, so that the drawing
+  // writes the image's own bytes in place and no second buffer is made.
+  if (!dib24.empty() && width > 0 && height > 0) {
+    const gdi::BITMAPINFO info = gdi::Dib24Info(width, height);
+    // The image's context is a memory one: this drawing calls no repaint.
+    if (gdi::StretchDIBits(s.image_dc.get(), 0, 0, width, height, 0, 0, width, height, dib24, info,
+                           gdi::DIB_RGB_COLORS, gdi::SRCCOPY) != height) {
+      throw ControlError("The picture box cannot convert the picture to " +
+                         std::to_string(bits_per_pixel) + " bits per pixel.");
+    }
+  }
+  s.picture = gdi::UniqueObject(gdi::CreateSharedBitmap(s.image.get()));
+  s.screen = gdi::UniqueObject(gdi::CreateSharedBitmap(s.image.get()));
   // The box is neither copied nor moved, so `this` outlives its contexts.
-  s.screen_dc = gdi::UniqueObject(gdi::CreateWindowDC(s.screen.get(), [this] { OnScreenDrawn(); }));
-  if (s.image_dc.get() == 0 || s.screen_dc.get() == 0) {
+  if (s.screen.get() != 0) {
+    s.screen_dc =
+        gdi::UniqueObject(gdi::CreateWindowDC(s.screen.get(), [this] { OnScreenDrawn(); }));
+  }
+  if (s.picture.get() == 0 || s.screen.get() == 0 || s.screen_dc.get() == 0) {
     throw ControlError("The picture box cannot draw on a picture of " +
                        SizeText(width, height, bits_per_pixel) + ".");
   }
@@ -79,18 +93,10 @@ void PictureBox::LoadPicture(int32_t width, int32_t height, std::span<const uint
     throw ControlError("The picture's pixel data holds " + std::to_string(dib24.size()) +
                        " bytes where its size needs " + std::to_string(needed) + ".");
   }
-  Surfaces next = MakeSurfaces(width, height, bits_per_pixel_);
-  if (width > 0 && height > 0) {
-    const gdi::BITMAPINFO info = gdi::Dib24Info(width, height);
-    // The image's context is a memory one: this drawing calls no repaint.
-    if (gdi::StretchDIBits(next.image_dc.get(), 0, 0, width, height, 0, 0, width, height, dib24,
-                           info, gdi::DIB_RGB_COLORS, gdi::SRCCOPY) != height) {
-      throw ControlError("The picture box cannot convert the picture to " +
-                         std::to_string(bits_per_pixel_) + " bits per pixel.");
-    }
-  }
-  ShareBits(next.image, next.picture);
-  ShareBits(next.image, next.screen);
+  // Made whole before the old ones go, so that a failure leaves the box as
+  // it was.
+  Surfaces next =
+      MakeSurfaces(width, height, bits_per_pixel_, dib24.first(static_cast<size_t>(needed)));
   surfaces_ = std::move(next);
   scale_width_ = static_cast<float>(width);
   scale_height_ = static_cast<float>(height);

@@ -87,7 +87,11 @@ class PictureBox final : public bitmap::PictureSurface {
     gdi::UniqueObject image_dc;  // declared after the bitmaps: deleted first
     gdi::UniqueObject screen_dc;
   };
-  Surfaces MakeSurfaces(int32_t width, int32_t height, int32_t bits_per_pixel);
+  // All three hold one picture's bytes, shared until one of them is drawn
+  // on: black, or the 24-bit bottom-up DIB `dib24` converted, when given
+  // (at least as many bytes as its size needs).
+  Surfaces MakeSurfaces(int32_t width, int32_t height, int32_t bits_per_pixel,
+                        std::span<const uint8_t> dib24 = {});
   // `to` holds `from`'s bytes, shared; both are the box's own bitmaps.
   static void ShareBits(const gdi::UniqueObject& from, const gdi::UniqueObject& to);
   void OnScreenDrawn();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -83,6 +84,37 @@ std::vector<Write> Writes() {
 // have one a scan line).
 const Size kSizes[] = {{2, 3, 24}, {3, 3, 24}, {5, 4, 24}, {400, 3, 24}, {2, 3, 32},
                        {3, 3, 32}, {3, 3, 16}, {5, 2, 16}, {401, 2, 32}};
+
+// A bitmap made sharing another's bytes: the same record and bytes, in the
+// same memory until one of the two is written, then each its own; none for
+// a handle that names no bitmap.
+TEST(CreateSharedBitmap, HoldsTheSameBytesUntilEitherIsWritten) {
+  for (const Size& s : kSizes)
+    for (const bool into_shared : {true, false}) {
+      SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << " at " << s.bpp << ", "
+                                      << (into_shared ? "into the new one" : "into the first"));
+      const std::vector<uint8_t> bytes = gdi_test::RandomBytes(ByteCount(s), 5);
+      const gdi::UniqueObject from = BitmapHolding(s, bytes);
+      const gdi::UniqueObject shared(gdi::CreateSharedBitmap(from.get()));
+      ASSERT_NE(shared.get(), 0);
+      gdi::BITMAP a{}, b{};
+      ASSERT_EQ(gdi::GetObjectA(from.get(), 24, a), 24);
+      ASSERT_EQ(gdi::GetObjectA(shared.get(), 24, b), 24);
+      EXPECT_EQ(std::tie(a.bmWidth, a.bmHeight, a.bmWidthBytes, a.bmBitsPixel),
+                std::tie(b.bmWidth, b.bmHeight, b.bmWidthBytes, b.bmBitsPixel));
+      EXPECT_EQ(gdi::AccessBitmap(shared.get())->bits.data(),
+                gdi::AccessBitmap(from.get())->bits.data());
+      EXPECT_EQ(Bytes(shared.get()), bytes);
+
+      Set(into_shared ? shared.get() : from.get(), s, 6, 0, 0);
+      EXPECT_EQ(Bytes(into_shared ? from.get() : shared.get()), bytes);
+      EXPECT_NE(Bytes(into_shared ? shared.get() : from.get()), bytes);
+    }
+  EXPECT_EQ(gdi::CreateSharedBitmap(0), 0);
+  const gdi::HBITMAP gone = gdi::CreateDeviceBitmap(2, 2, 32);
+  gdi::DeleteObject(gone);
+  EXPECT_EQ(gdi::CreateSharedBitmap(gone), 0);
+}
 
 TEST(CopyBitmapBits, TheTargetReadsAsACopyAndCallsNoShown) {
   for (const Size& s : kSizes) {

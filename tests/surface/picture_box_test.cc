@@ -104,6 +104,17 @@ TEST_P(PictureBoxRules, LoadPictureFitsTheBoxAndShowsThePicture) {
   EXPECT_EQ(box_.Shown().bits_per_pixel, bpp_);
 }
 
+// A loaded picture is held once: the image and the picture share one set of
+// bytes until something is drawn, and so do a new box's.
+TEST_P(PictureBoxRules, ALoadedOrNewBoxHoldsItsPictureOnce) {
+  const uint8_t* image = gdi::AccessBitmap(box_.Image().Handle)->bits.data();
+  EXPECT_EQ(box_.Shown().bits.data(), image);
+
+  surface::PictureBox fresh(kW, kH, bpp_);
+  const uint8_t* black = gdi::AccessBitmap(fresh.Image().Handle)->bits.data();
+  EXPECT_EQ(fresh.Shown().bits.data(), black);
+}
+
 TEST_P(PictureBoxRules, AutoRedrawOnDrawsIntoTheImageAndShowsNothingUntilRefresh) {
   ASSERT_EQ(box_.AutoRedraw(), bitmap::kTrue);
   ASSERT_EQ(DrawInsideCall(p2_), kH);
