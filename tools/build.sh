@@ -1,10 +1,39 @@
 #!/usr/bin/env bash
-# Configures (once) and builds one build tree: build.sh DIR [CMAKE OPTIONS...]
+# Configures (when needed) and builds one preset of CMakePresets.json:
+#   tools/build.sh PRESET [TARGET...]
+# The build tree is the preset's (build-program, build, build-asan, build-fuzz).
+# Build steps are shown as they run and kept in the tree's build.log.
+# BRIGHTNESS_JOBS sets the number of parallel jobs (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir=$1
-shift
-if [[ ! -f $dir/CMakeCache.txt ]]; then
-  cmake -S . -B "$dir" "$@" >/dev/null
+if [[ $# -lt 1 ]]; then
+  echo "usage: tools/build.sh PRESET [TARGET...]" >&2
+  exit 2
 fi
-cmake --build "$dir" -j"$(nproc)" >"$dir/build.log" 2>&1 || { cat "$dir/build.log"; exit 1; }
+preset=$1
+shift
+dir=$(sed -n "/\"name\": \"$preset\"/,/binaryDir/s|.*\"binaryDir\": \"\${sourceDir}/\([^\"]*\)\".*|\1|p" \
+        CMakePresets.json | head -n 1)
+if [[ -z $dir ]]; then
+  echo "tools/build.sh: no configure preset '$preset' in CMakePresets.json" >&2
+  exit 2
+fi
+jobs=${BRIGHTNESS_JOBS:-$(nproc)}
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+
+# Configured again when the presets or a CMakeLists.txt changed since; the
+# build itself re-runs CMake when a CMakeLists.txt changes.
+if [[ ! -f $dir/CMakeCache.txt || CMakePresets.json -nt $dir/CMakeCache.txt ]]; then
+  echo "Configuring $dir (preset $preset)"
+  cmake --preset "$preset" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+  mv "$dir.configure.log" "$dir/configure.log"
+fi
+echo "Building $dir with $jobs jobs"
+set +e
+cmake --build "$dir" -j"$jobs" "${targets[@]}" 2>&1 | tee "$dir/build.log" |
+  grep --line-buffered -v -E '^(Scanning dependencies|Consolidate compiler generated|make\[)'
+status=${PIPESTATUS[0]}
+set -e
+((status == 0)) || echo "tools/build.sh: the build of $dir failed (above; all of it in $dir/build.log)"
+exit "$status"

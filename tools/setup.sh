@@ -1,16 +1,66 @@
 #!/usr/bin/env bash
-# Installs what building and testing need on Debian 12, and nothing when it is
-# all there already (no package manager call then). Sourced or run by the two
-# project commands.
+# Installs what the project's two commands need, and nothing when it is all
+# there already (no package manager call then):
+#
+#   tools/setup.sh program   what building and running the program needs
+#   tools/setup.sh tests     that and everything the test command uses
+#
+# Knows Debian 12 and 13 (from /etc/os-release). On another system it says
+# what is needed and stops. Installs as root, or through sudo; a user who has
+# neither gets the list of missing packages and the command that installs
+# them, and a non-zero exit, before anything is built. BRIGHTNESS_SKIP_SETUP=1
+# skips all of this, for a system set up by hand.
 set -euo pipefail
 
-packages=(
-  g++ cmake make pkgconf
-  qt6-base-dev libgl-dev
+set_name=${1:-tests}
+if [[ $set_name != program && $set_name != tests ]]; then
+  echo "usage: tools/setup.sh [program|tests]" >&2
+  exit 2
+fi
+[[ ${BRIGHTNESS_SKIP_SETUP:-0} == 1 ]] && exit 0
+
+# The same names exist on Debian 12 and 13: the unversioned clang packages
+# follow each release's default version.
+program_packages=(g++ cmake make pkgconf qt6-base-dev libgl-dev fonts-liberation)
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-apps x11-utils fonts-liberation time
-  clang-14 libclang-rt-14-dev clang-format
+  xvfb xdotool x11-apps x11-utils time
+  clang libclang-rt-dev clang-format
+  desktop-file-utils appstream
 )
+
+needs_in_words() {
+  cat <<EOF
+Building and running the program needs: a C++20 compiler (GCC 12 or Clang 14
+or later), CMake 3.25 or later with make, and Qt 6.4 or later (Widgets, Gui,
+Core, with their development files).
+EOF
+  if [[ $set_name == tests ]]; then
+    cat <<EOF
+The test command needs as well: GoogleTest and GoogleMock, Google Benchmark,
+Xvfb, xdotool, xwd, xwininfo, GNU time, clang with libFuzzer and the
+sanitizer runtimes, clang-format, desktop-file-validate and appstreamcli.
+EOF
+  fi
+}
+
+os_id=unknown
+os_version=
+if [[ -r ${BRIGHTNESS_OS_RELEASE:-/etc/os-release} ]]; then
+  # shellcheck disable=SC1090
+  os_id=$(. "${BRIGHTNESS_OS_RELEASE:-/etc/os-release}" && echo "${ID:-unknown}")
+  os_version=$(. "${BRIGHTNESS_OS_RELEASE:-/etc/os-release}" && echo "${VERSION_ID:-}")
+fi
+if [[ $os_id != debian || ! $os_version =~ ^(12|13)$ ]]; then
+  echo "tools/setup.sh knows how to install what it needs on Debian 12 and 13 only;"
+  echo "this system is '$os_id${os_version:+ $os_version}'."
+  needs_in_words
+  echo "Install these, then run the command again with BRIGHTNESS_SKIP_SETUP=1."
+  exit 1
+fi
+
+packages=("${program_packages[@]}")
+[[ $set_name == tests ]] && packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -18,11 +68,40 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
+((${#missing[@]})) || exit 0
 
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}" >/dev/null
+install_command="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+cannot_install() {
+  echo
+  echo "These packages are missing: ${missing[*]}"
+  echo "Installing them needs root, and $1."
+  echo "As root (su -, or ask whoever looks after this machine), run:"
+  echo
+  echo "  $install_command"
+  echo
+  echo "then run this command again."
+  exit 1
+} >&2
+
+if [[ $(id -u) -eq 0 ]]; then
+  as_root=()
+elif command -v sudo >/dev/null; then
+  as_root=(sudo)
+else
+  cannot_install "sudo is not installed"
 fi
+
+echo "Installing ${#missing[@]} packages: ${missing[*]}"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+apt() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" >>"$log" 2>&1; }
+if ! apt update -q || ! apt install -y -q --no-install-recommends "${missing[@]}"; then
+  if ((${#as_root[@]})) && ! sudo -n true 2>/dev/null; then
+    cat "$log" >&2
+    cannot_install "sudo refused"
+  fi
+  cat "$log" >&2
+  echo "tools/setup.sh: the package install failed (above)." >&2
+  exit 1
+fi
+grep -E '^([0-9]+ upgraded|After this operation)' "$log" || true

@@ -1,30 +1,46 @@
 #!/usr/bin/env bash
-# Sets up and runs the whole test suite headless in three builds: a normal one;
-# one with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer,
-# where any report fails the test that made it; and the fuzz targets, built
-# with clang and run briefly on their corpora.
+# Sets up and runs the whole test suite headless, in stages: the format check;
+# the check of the layers (tools/check_layers.sh); a normal build; one with AddressSanitizer, LeakSanitizer and
+# UndefinedBehaviorSanitizer, where any report fails the test that made it;
+# and the fuzz targets, built with clang and run briefly on their corpora.
+# Every stage runs even when an earlier one fails; the summary at the end says
+# how each went and how long it took, and the exit code is non-zero when any
+# failed. The builds are the presets of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
+bash tools/setup.sh tests
 
-export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
+jobs=${BRIGHTNESS_JOBS:-$(nproc)}
+summary=()
+failed=0
 
-jobs=$(nproc)
-echo "== Format"
-bash tools/check_format.sh
-bash tools/check_layers.sh
+stage() {
+  local name=$1
+  shift
+  echo
+  echo "== $name"
+  local start=$SECONDS status=0
+  "$@" || status=$?
+  local took=$((SECONDS - start))
+  local line
+  line=$(printf '%-18s %s  %dm%02ds' "$name" "$([[ $status -eq 0 ]] && echo passed || echo FAILED)" \
+         $((took / 60)) $((took % 60)))
+  summary+=("$line")
+  ((status == 0)) || failed=1
+}
 
-echo "== Normal build"
-bash tools/build.sh build
-ctest --test-dir build --output-on-failure -j"$jobs"
+build_and_test() {
+  bash tools/build.sh "$1" || return
+  ctest --preset "$1" -j"$jobs"
+}
 
-echo "== Sanitizer build"
-bash tools/build.sh build-asan -DBRIGHTNESS_SANITIZE=ON -DBRIGHTNESS_BENCH=OFF
-ctest --test-dir build-asan --output-on-failure -j"$jobs"
+stage "Format" bash tools/check_format.sh
+stage "Layers" bash tools/check_layers.sh
+stage "Normal build" build_and_test normal
+stage "Sanitizer build" build_and_test sanitizers
+stage "Fuzz build" build_and_test fuzz
 
-echo "== Fuzz build"
-CC=clang-14 CXX=clang++-14 bash tools/build.sh build-fuzz -DBRIGHTNESS_FUZZ=ON -DBRIGHTNESS_GUI=OFF -DBRIGHTNESS_BENCH=OFF
-ctest --test-dir build-fuzz --output-on-failure -j"$jobs"
+echo
+echo "== Summary"
+printf '%s\n' "${summary[@]}"
+exit "$failed"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -14,11 +15,17 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A segment with its marker and a length that counts itself.
+// A segment with its marker and a length that counts itself. Sized once and
+// filled: GCC 12 at -O3 reports an insert into the 4-byte head as out of
+// bounds (a false -Warray-bounds).
 Bytes Segment(uint8_t marker, const Bytes& payload) {
   const auto length = payload.size() + 2;
-  Bytes segment = {0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-  segment.insert(segment.end(), payload.begin(), payload.end());
+  Bytes segment(payload.size() + 4);
+  segment[0] = 0xFF;
+  segment[1] = marker;
+  segment[2] = static_cast<uint8_t>(length >> 8);
+  segment[3] = static_cast<uint8_t>(length);
+  std::copy(payload.begin(), payload.end(), segment.begin() + 4);
   return segment;
 }
 
@@ -36,10 +43,12 @@ Bytes QuantTable(uint8_t id) {
 
 // A Huffman table of class 0 (DC) or 1 (AC) with three codes.
 Bytes HuffmanTable(uint8_t table_class, uint8_t id) {
-  Bytes table(17, 0);
+  Bytes table(17 + 3, 0);
   table[0] = static_cast<uint8_t>(table_class << 4 | id);
-  table[2] = 3;  // three codes of two bits
-  table.insert(table.end(), {0, 1, 2});
+  table[2] = 3;   // three codes of two bits
+  table[17] = 0;  // their values
+  table[18] = 1;
+  table[19] = 2;
   return table;
 }
 

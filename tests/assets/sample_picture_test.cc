@@ -3,11 +3,14 @@
 #include "assets/sample_picture.h"
 
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include <QImage>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "assets/file_bytes.h"
@@ -163,9 +166,42 @@ TEST(SamplePictureTest, DecodedColorPatchesKeepTheirColors) {
   }
 }
 
-// The committed file is what the program makes, so it can be regenerated.
+// The JPEG library the committed file was written with: Qt's JPEG plugin on
+// Debian 12 and 13 uses the system's libjpeg-turbo 2.1, whose library file is
+// this one. Another encoder may code the same picture into other bytes.
+constexpr std::string_view kCommittedEncoder = "libjpeg.so.62.3.0";
+
+// The file name of the JPEG library loaded into this process, or an empty
+// text when none is (Qt then encodes with a copy of its own).
+std::string LoadedJpegLibrary() {
+  std::string found;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        const std::string name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+        if (name.find("/libjpeg.so") == std::string::npos) return 0;
+        std::error_code error;
+        const std::filesystem::path real = std::filesystem::canonical(name, error);
+        *static_cast<std::string*>(data) = (error ? std::filesystem::path(name) : real).filename();
+        return 1;
+      },
+      &found);
+  return found;
+}
+
+// The committed file is what the program makes, so it can be regenerated;
+// with another JPEG encoder than the one that wrote it, the bytes may differ
+// and the test says so instead of failing.
 TEST(SamplePictureTest, IsWhatTheDrawingProgramWrites) {
-  EXPECT_TRUE(EncodeSamplePicture(DrawSamplePicture()) == File());
+  const std::vector<std::uint8_t> written = EncodeSamplePicture(DrawSamplePicture());
+  if (written != File()) {
+    const std::string encoder = LoadedJpegLibrary();
+    if (encoder != kCommittedEncoder) {
+      GTEST_SKIP() << "the committed picture was written with " << kCommittedEncoder
+                   << " (libjpeg-turbo 2.1); this system's JPEG encoder is "
+                   << (encoder.empty() ? "Qt's own copy" : encoder) << ", whose bytes differ";
+    }
+  }
+  EXPECT_TRUE(written == File());
 }
 
 }  // namespace

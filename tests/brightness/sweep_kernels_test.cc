@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <span>
 #include <string>
@@ -108,7 +109,7 @@ TEST_P(EachSweepKernel, MatchesThePlainRuleOnSingleRuns) {
   {
     for (const int32_t c : {3, 4, 5, 8})
       for (size_t pixels = 0; pixels * static_cast<size_t>(c) <= 200 + 8; ++pixels)
-        for (const size_t misalign : {0, 1, 3, 7, 31}) {
+        for (const size_t misalign : std::initializer_list<size_t>{0, 1, 3, 7, 31}) {
           CheckKernel(kernel(), {c, pixels, 0, 1}, misalign, rng);
           if (HasFatalFailure()) return;
         }
@@ -151,7 +152,7 @@ TEST_P(EachSweepKernel, MatchesThePlainRuleOnBlocksOfRows) {
       {3, 64, 3, 2},
   };
   for (const Shape& shape : shapes)
-    for (const size_t misalign : {0, 5}) {
+    for (const size_t misalign : std::initializer_list<size_t>{0, 5}) {
       CheckKernel(kernel(), shape, misalign, rng);
       if (HasFatalFailure()) return;
     }

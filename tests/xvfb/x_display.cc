@@ -218,7 +218,10 @@ EnvironmentOverrides XvfbDisplay::Environment() const {
   std::string asan_options = asan_inherited != nullptr ? asan_inherited : "";
   if (!asan_options.empty()) asan_options += ":";
   asan_options += "suppressions=" XCB_ASAN_SUPPRESSIONS;
+  // xdotool types non-ASCII text only in a UTF-8 locale, and a container or
+  // `env -i` starts with none; C.UTF-8 is on every Debian system.
   return {{"DISPLAY", name()},
+          {"LC_ALL", "C.UTF-8"},
           {"QT_QPA_PLATFORM", "xcb"},
           {"ASAN_OPTIONS", asan_options},
           {"LSAN_OPTIONS", lsan_options_}};

@@ -42,7 +42,11 @@ class XvfbDisplay {
 
   int number() const { return number_; }
   // ":N", the value of DISPLAY for this server.
-  std::string name() const { return ":" + std::to_string(number_); }
+  std::string name() const {
+    std::string text = ":";  // appended: GCC 12 at -O3 takes ":" + a string for an overlap
+    text += std::to_string(number_);
+    return text;
+  }
   const std::filesystem::path& temp_dir() const { return temp_.path(); }
   // DISPLAY for this server, plus the Qt platform that uses it.
   EnvironmentOverrides Environment() const;

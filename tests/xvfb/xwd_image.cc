@@ -62,7 +62,14 @@ std::string Hex(uint32_t value, int digits) {
 }
 
 std::string DescribePixel(uint32_t pixel, const ChannelMasks& masks) {
-  return "#" + Hex(ToRgb888(pixel, masks), 6) + " (raw 0x" + Hex(pixel, 1) + ")";
+  // Appended piece by piece: GCC 12 at -O3 reports "#" + a string as an
+  // overlapping copy (a false -Wrestrict).
+  std::string text = "#";
+  text += Hex(ToRgb888(pixel, masks), 6);
+  text += " (raw 0x";
+  text += Hex(pixel, 1);
+  text += ")";
+  return text;
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# Runs one of the README's commands as a newcomer would, on a fresh Debian root
+# with only the base system and no locale:
+#
+#   sudo bash tools/fresh_root.sh [--user root|sudo|nosudo] [--keep DIR] [--env NAME=VALUE]
+#                                 RELEASE 'COMMAND'
+#
+# for example `sudo bash tools/fresh_root.sh trixie 'bash tools/test.sh'`.
+# RELEASE is a Debian code name (bookworm = 12, trixie = 13). The root is made
+# with debootstrap from the host's Debian mirror; the working tree's files
+# (tracked and new ones, not ignored ones) are copied into it, and COMMAND runs
+# there with nothing in its environment but PATH and HOME: as root, or as a
+# user `newcomer` who may use sudo, or as one who may not. The exit code is
+# COMMAND's. The root is deleted afterwards unless --keep names where to put it
+# (an existing root there is used again, as a second run would find it).
+# --env adds a variable to COMMAND's environment, for example
+# DISPLAY=localhost:7 for an X server started on the host with -listen tcp.
+set -euo pipefail
+
+user=root
+keep=
+extra_env=()
+while [[ $# -gt 2 ]]; do
+  case $1 in
+    --user) user=$2; shift 2 ;;
+    --keep) keep=$2; shift 2 ;;
+    --env) extra_env+=("$2"); shift 2 ;;
+    *) break ;;
+  esac
+done
+if [[ $# -ne 2 || ! $user =~ ^(root|sudo|nosudo)$ ]]; then
+  sed -n '2,18s/^# \{0,1\}//p' "$0" >&2
+  exit 2
+fi
+release=$1
+command=$2
+if [[ $(id -u) -ne 0 ]]; then
+  echo "fresh_root.sh makes a root with debootstrap and chroot: run it as root." >&2
+  exit 2
+fi
+if ! command -v debootstrap >/dev/null; then
+  echo "== Installing debootstrap"
+  env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap \
+    >/dev/null
+fi
+
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+mirror=$(sed -n 's/^URIs: *\(http[^ ]*debian\)\/*$/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
+         head -n 1)
+mirror=${mirror:-http://deb.debian.org/debian}
+
+if [[ -n $keep ]]; then
+  root=$keep
+  mkdir -p "$root"
+else
+  root=$(mktemp -d /var/tmp/fresh-root-"$release".XXXXXX)
+fi
+mounted=()
+cleanup() {
+  local i
+  for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
+  if [[ -z $keep ]]; then rm -rf --one-file-system "$root"; fi
+}
+trap cleanup EXIT
+
+if [[ ! -x $root/usr/bin/apt-get ]]; then
+  echo "== Making a fresh $release root in $root"
+  start=$SECONDS
+  debootstrap --variant=minbase "$release" "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
+    { tail -n 30 "$root.debootstrap.log" >&2; rm -f "$root.debootstrap.log"; exit 1; }
+  rm -f "$root.debootstrap.log"
+  security=${mirror%/debian}/debian-security
+  rm -f "$root/etc/apt/sources.list"
+  cat >"$root/etc/apt/sources.list.d/debian.sources" <<EOF
+Types: deb
+URIs: $mirror
+Suites: $release $release-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb
+URIs: $security
+Suites: $release-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  echo "   made in $((SECONDS - start)) s"
+fi
+
+for dir in proc dev dev/pts dev/shm; do
+  mkdir -p "$root/$dir"
+  mount --bind "/$dir" "$root/$dir"
+  mounted+=("$root/$dir")
+done
+cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+
+in_root() { chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"; }
+home=/root
+if [[ $user != root ]]; then
+  home=/home/newcomer
+  if ! in_root id newcomer >/dev/null 2>&1; then
+    in_root useradd --create-home --shell /bin/bash newcomer
+  fi
+  if [[ $user == sudo ]]; then
+    if [[ ! -x $root/usr/bin/sudo ]]; then
+      in_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+      in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sudo >/dev/null
+    fi
+    echo 'newcomer ALL=(ALL) NOPASSWD: ALL' >"$root/etc/sudoers.d/newcomer"
+    chmod 440 "$root/etc/sudoers.d/newcomer"
+  else
+    rm -f "$root/etc/sudoers.d/newcomer"
+  fi
+fi
+
+# The sources, as a clone would bring them.
+tree=$home/brightness-example
+rm -rf "${root:?}$tree"
+mkdir -p "$root$tree"
+(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+   while IFS= read -r -d '' f; do [[ -e $f ]] && printf '%s\0' "$f"; done |
+   tar --null -T - -cf -) |
+  tar -xf - -C "$root$tree"
+if [[ $user != root ]]; then chown -R newcomer:newcomer "$root$home"; fi
+
+echo "== In the $release root as $user: $command"
+set +e
+if [[ $user == root ]]; then
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    "${extra_env[@]}" bash -lc "cd $tree && $command"
+else
+  chroot --userspec=newcomer:newcomer "$root" /usr/bin/env -i HOME=$home \
+    PATH=/usr/local/bin:/usr/bin:/bin "${extra_env[@]}" bash -lc "cd $tree && $command"
+fi
+status=$?
+set -e
+echo "== $release root as $user: exit $status"
+exit "$status"
