@@ -107,9 +107,12 @@ static_assert(std::is_nothrow_move_constructible_v<Object>);
 // behind, so its handle stays stale for good.
 class HandleTable {
  public:
-  HGDIOBJ Add(Object object) {
+  // Built in place as its own alternative: moving a whole Object in makes
+  // GCC 12 take the other alternatives' fields for uninitialised reads.
+  template <typename T>
+  HGDIOBJ Add(T object) {
     if (objects_.size() >= static_cast<size_t>(std::numeric_limits<HGDIOBJ>::max())) return 0;
-    objects_.push_back(std::move(object));
+    objects_.emplace_back(std::in_place_type<T>, std::move(object));
     return static_cast<HGDIOBJ>(objects_.size());
   }
 

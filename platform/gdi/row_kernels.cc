@@ -323,8 +323,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void Bgr24ToBgrx32Avx512(
   for (size_t x = 0; x < n; x += 16) {
     const size_t pixels = std::min<size_t>(16, n - x);
     const __m512i in = _mm512_maskz_loadu_epi8(FirstBytes(3 * pixels), s + 3 * x);
-    const __m512i out =
-        _mm512_mask_blend_epi8(fourth_bytes, _mm512_permutexvar_epi8(spread, in), unused);
+    // The masked form, which keeps `unused` in every fourth byte: the
+    // unmasked one starts from an undefined vector that GCC 12 reports as
+    // maybe uninitialised.
+    const __m512i out = _mm512_mask_permutexvar_epi8(unused, ~fourth_bytes, spread, in);
     _mm512_mask_storeu_epi8(d + 4 * x, FirstBytes(4 * pixels), out);
   }
 }
@@ -338,7 +340,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void Bgrx32ToBgr24Avx512(
   for (size_t x = 0; x < n; x += 16) {
     const size_t pixels = std::min<size_t>(16, n - x);
     const __m512i in = _mm512_maskz_loadu_epi8(FirstBytes(4 * pixels), s + 4 * x);
-    _mm512_mask_storeu_epi8(d + 3 * x, FirstBytes(3 * pixels), _mm512_permutexvar_epi8(pack, in));
+    const __mmask64 stored = FirstBytes(3 * pixels);
+    _mm512_mask_storeu_epi8(d + 3 * x, stored, _mm512_maskz_permutexvar_epi8(stored, pack, in));
   }
 }
 
