@@ -7,14 +7,14 @@
 #
 # for example `sudo bash tools/fresh_root.sh trixie 'bash tools/test.sh'`.
 # RELEASE is a Debian code name (bookworm = 12, trixie = 13). The root is made
-# with debootstrap from the host's Debian mirror; the working tree's files
-# (tracked and new ones, not ignored ones) are copied into it, and COMMAND runs
-# there with nothing in its environment but PATH and HOME: as root, or as a
-# user `newcomer` who may use sudo, or as one who may not. The exit code is
-# COMMAND's. The root is deleted afterwards unless --keep names where to put it
+# with debootstrap from the host's Debian mirror; the sources go in as a clone
+# of the checked-out commit with the working tree's changes and new files on
+# top, and COMMAND runs there with nothing in its environment but PATH and
+# HOME: as root, or as a user `newcomer` who may use sudo, or as one who may
+# not. The exit code is COMMAND's. The root is deleted afterwards unless --keep names where to put it
 # (an existing root there is used again, as a second run would find it).
 # --env adds a variable to COMMAND's environment, for example
-# DISPLAY=localhost:7 for an X server started on the host with -listen tcp.
+# DISPLAY=127.0.0.1:7 for an X server started on the host with -listen tcp.
 set -euo pipefail
 
 user=root
@@ -114,11 +114,13 @@ if [[ $user != root ]]; then
   fi
 fi
 
-# The sources, as a clone would bring them.
+# The sources, as a clone brings them (the checked-out commit), with the
+# working tree's changes and new files on top.
 tree=$home/brightness-example
 rm -rf "${root:?}$tree"
-mkdir -p "$root$tree"
-(cd "$source_dir" && git ls-files -z --cached --others --exclude-standard |
+mkdir -p "$(dirname "$root$tree")"
+git clone -q --no-hardlinks "$source_dir" "$root$tree"
+(cd "$source_dir" && git ls-files -z --modified --others --exclude-standard |
    while IFS= read -r -d '' f; do [[ -e $f ]] && printf '%s\0' "$f"; done |
    tar --null -T - -cf -) |
   tar -xf - -C "$root$tree"
