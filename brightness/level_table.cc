@@ -27,12 +27,17 @@ bool StartsCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 
 std::string Quoted(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   size_t characters = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (StartsCharacter(text[i]) && ++characters > kQuotedTextLimit) {
-      return "\"" + std::string(text.substr(0, i)) + "\u2026\"";
-    }
+  size_t end = 0;
+  while (end < text.size() && !(StartsCharacter(text[end]) && ++characters > kQuotedTextLimit)) {
+    ++end;
   }
-  return "\"" + std::string(text) + "\"";
+  // Appended piece by piece: GCC 12 at -O3 takes "\"" + a string for an
+  // overlapping copy (a false -Wrestrict).
+  std::string quoted = "\"";
+  quoted += text.substr(0, end);
+  if (end < text.size()) quoted += "\u2026";
+  quoted += '"';
+  return quoted;
 }
 
 // 842150400 as "842,150,400".
