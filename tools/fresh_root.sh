@@ -116,15 +116,22 @@ fi
 
 # The sources, as a clone brings them (the checked-out commit), with the
 # working tree's changes and new files on top.
+# A kept root's tree (and its build trees) stays, with the files brought up
+# to date, as a second run finds it.
 tree=$home/brightness-example
-rm -rf "${root:?}$tree"
-mkdir -p "$(dirname "$root$tree")"
-git clone -q --no-hardlinks "$source_dir" "$root$tree"
-(cd "$source_dir" && git ls-files -z --modified --others --exclude-standard |
+changed=(--modified --others)
+if [[ ! -d $root$tree/.git ]]; then
+  rm -rf "${root:?}$tree"
+  mkdir -p "$(dirname "$root$tree")"
+  git clone -q --no-hardlinks "$source_dir" "$root$tree"
+else
+  changed=(--cached --others)
+fi
+(cd "$source_dir" && git ls-files -z "${changed[@]}" --exclude-standard |
    while IFS= read -r -d '' f; do [[ -e $f ]] && printf '%s\0' "$f"; done |
    tar --null -T - -cf -) |
   tar -xf - -C "$root$tree"
-if [[ $user != root ]]; then chown -R newcomer:newcomer "$root$home"; fi
+if [[ $user != root ]]; then in_root chown -R newcomer:newcomer "$home"; fi
 
 echo "== In the $release root as $user: $command"
 set +e
