@@ -55,6 +55,7 @@ if [[ -n $keep ]]; then
   mkdir -p "$root"
 else
   root=$(mktemp -d /var/tmp/fresh-root-"$release".XXXXXX)
+  chmod 755 "$root"  # the root's / must be open to the user who runs in it
 fi
 mounted=()
 cleanup() {
