@@ -42,6 +42,24 @@ void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
   std::_Exit(EXIT_FAILURE);
 }
 
+// Qt's messages go through StartUpMessageHandler until End, or until it goes.
+class StartUpMessages {
+ public:
+  StartUpMessages() { default_message_handler = qInstallMessageHandler(StartUpMessageHandler); }
+  ~StartUpMessages() { End(); }
+  StartUpMessages(const StartUpMessages&) = delete;
+  StartUpMessages& operator=(const StartUpMessages&) = delete;
+
+  void End() {
+    if (ended_) return;
+    qInstallMessageHandler(default_message_handler);
+    ended_ = true;
+  }
+
+ private:
+  bool ended_ = false;
+};
+
 std::string DisplayNotOpened() {
   const char* display = std::getenv("DISPLAY");
   return std::string("the display") +
@@ -170,7 +188,7 @@ int Run(int argc, char** argv, const QString& icon,
   }
   start_up_program = program;
   start_up_failure = DisplayNotOpened();
-  default_message_handler = qInstallMessageHandler(StartUpMessageHandler);
+  StartUpMessages start_up_messages;
   Application application(argc, argv, program);
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (const auto unusable =
@@ -189,7 +207,7 @@ int Run(int argc, char** argv, const QString& icon,
               << ErrorMessage(std::current_exception()).toStdString() << '\n';
     return EXIT_FAILURE;
   }
-  qInstallMessageHandler(default_message_handler);
+  start_up_messages.End();
   return QApplication::exec();
 }
 

@@ -527,30 +527,38 @@ class FrmBrightnessTest : public QObject {
     if (status == 2) QVERIFY(!said_err.contains("could not be opened"));
   }
 
+  // Each start-up that finds nowhere to show the window says so plainly and
+  // ends with status 1, instead of Qt's abort.
   void NoDisplayIsRefusedPlainly_data() {
+    QTest::addColumn<QString>("platform");
     QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("said");
-    QTest::newRow("none set") << QString() << "no display";
+    QTest::newRow("none set") << QString() << QString() << "no display";
     // A display that is set but cannot be reached: no X server on :97 here,
     // and no socket path that could serve one.
-    QTest::newRow("unreachable") << "unix:/nonexistent/x11-socket:97"
+    QTest::newRow("unreachable") << QString() << "unix:/nonexistent/x11-socket:97"
                                  << "could not be opened";
+    // A platform plugin that starts but finds no screen.
+    QTest::newRow("frame buffer platform without a frame buffer")
+        << "linuxfb:fb=/nonexistent/fb0" << QString() << "there is no screen to show the window on";
   }
 
   void NoDisplayIsRefusedPlainly() {
+    QFETCH(QString, platform);
     QFETCH(QString, display);
     QFETCH(QString, said);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
       environment.remove(name);
     }
+    if (!platform.isEmpty()) environment.insert("QT_QPA_PLATFORM", platform);
     if (!display.isEmpty()) environment.insert("DISPLAY", display);
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(BRIGHTNESS_EXAMPLE_PATH, {});
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QVERIFY(program.exitCode() != 0);
+    QCOMPARE(program.exitCode(), 1);
     const QString error = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(error.contains(said), qPrintable(error));
   }

@@ -60,10 +60,12 @@ XwdImage ApplyTable(const XwdImage& picture, const brightness::BrightnessTable& 
   return result;
 }
 
-BrightnessProgram::BrightnessProgram(const XvfbDisplay& display)
+BrightnessProgram::BrightnessProgram(const XvfbDisplay& display, const EnvironmentOverrides& extra)
     : display_(display), log_path_((display.temp_dir() / "program.log").string()) {
+  EnvironmentOverrides environment = display.Environment();
+  for (const auto& [name, value] : extra) environment[name] = value;
   process_ = std::make_unique<ChildProcess>(std::vector<std::string>{BRIGHTNESS_EXAMPLE_PATH},
-                                            display.Environment(), log_path_);
+                                            environment, log_path_);
   const bool shown = WaitFor(
       [&] {
         if (!process_->IsRunning()) return true;

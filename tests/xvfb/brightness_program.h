@@ -53,12 +53,14 @@ class BrightnessProgram {
   // Starts the program on the display and waits (within bounds) until its
   // window is shown and its picture has stopped changing. Throws
   // base::Error when it does not come up.
-  explicit BrightnessProgram(const XvfbDisplay& display);
+  // `extra` adds to the display's environment.
+  explicit BrightnessProgram(const XvfbDisplay& display, const EnvironmentOverrides& extra = {});
   BrightnessProgram(const BrightnessProgram&) = delete;
   BrightnessProgram& operator=(const BrightnessProgram&) = delete;
   ~BrightnessProgram() = default;
 
   WindowId window() const { return window_; }
+  pid_t pid() const { return process_->pid(); }
   XwdImage CaptureWindow() const { return display_.Capture(window_); }
   XwdImage CapturePicture() const;
 
