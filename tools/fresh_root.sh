@@ -120,15 +120,15 @@ fi
 # A kept root's tree (and its build trees) stays, with the files brought up
 # to date, as a second run finds it.
 tree=$home/brightness-example
-changed=(--modified --others)
-if [[ ! -d $root$tree/.git ]]; then
+if [[ -d $root$tree/.git ]]; then
+  git -c safe.directory='*' -C "$root$tree" fetch -q "$source_dir" HEAD
+  git -c safe.directory='*' -C "$root$tree" reset -q --hard FETCH_HEAD
+else
   rm -rf "${root:?}$tree"
   mkdir -p "$(dirname "$root$tree")"
   git clone -q --no-hardlinks "$source_dir" "$root$tree"
-else
-  changed=(--cached --others)
 fi
-(cd "$source_dir" && git ls-files -z "${changed[@]}" --exclude-standard |
+(cd "$source_dir" && git ls-files -z --modified --others --exclude-standard |
    while IFS= read -r -d '' f; do [[ -e $f ]] && printf '%s\0' "$f"; done |
    tar --null -T - -cf -) |
   tar -xf - -C "$root$tree"
