@@ -111,7 +111,7 @@ TEST(IcoFileTest, RefusesImagesThatBreakTheirInvariants) {
   bad[4].indices[3] = 16;
   bad[5].width = 0;
   for (const IconImage& image : bad) {
-    EXPECT_THROW(EncodeIco(std::span(&image, 1)), FormatError);
+    EXPECT_THROW(static_cast<void>(EncodeIco(std::span(&image, 1))), FormatError);
   }
 }
 
@@ -119,12 +119,12 @@ TEST(IcoFileTest, RefusesImagesThatBreakTheirInvariants) {
 TEST(IcoFileTest, ReaderRejectsEveryPrefixOfTheIcon) {
   const auto& file = File();
   for (size_t size = 0; size < file.size(); ++size) {
-    EXPECT_THROW(ReadIcoDirectory(std::span(file).first(size)), FormatError)
+    EXPECT_THROW(static_cast<void>(ReadIcoDirectory(std::span(file).first(size))), FormatError)
         << "prefix of " << size << " bytes";
   }
   std::vector<uint8_t> cursor = file;
   cursor[2] = 2;  // type 2 is a cursor file
-  EXPECT_THROW(ReadIcoDirectory(cursor), FormatError);
+  EXPECT_THROW(static_cast<void>(ReadIcoDirectory(cursor)), FormatError);
 }
 
 TEST(BrightnessIconTest, HasThreeImagesOfTheirSizesAndColors) {

@@ -130,7 +130,7 @@ TEST(JpegLayoutTest, CountsBytesAfterEoi) {
 TEST(JpegLayoutTest, RejectsEveryPrefixOfAFile) {
   const Bytes file = SmallFile();
   for (size_t size = 0; size < file.size(); ++size) {
-    EXPECT_THROW(ReadJpegLayout(std::span(file).first(size)), FormatError)
+    EXPECT_THROW(static_cast<void>(ReadJpegLayout(std::span(file).first(size))), FormatError)
         << "prefix of " << size << " bytes";
   }
 }
@@ -151,15 +151,16 @@ TEST(JpegLayoutTest, RejectsSegmentsThatDoNotAddUp) {
       Bytes{0x00, 0xDB},              // no 0xFF before the marker
   };
   for (const Bytes& bad : kBadSegments) {
-    EXPECT_THROW(ReadJpegLayout(Join({kSoi, bad, kFrame, kScanHeader, kScanData, kEoi})),
-                 FormatError);
+    EXPECT_THROW(
+        static_cast<void>(ReadJpegLayout(Join({kSoi, bad, kFrame, kScanHeader, kScanData, kEoi}))),
+        FormatError);
   }
 }
 
 TEST(JpegLayoutTest, RejectsDataThatIsNotJpeg) {
-  EXPECT_THROW(ReadJpegLayout(Bytes{0xFF, 0xD9}), FormatError);
-  EXPECT_THROW(ReadJpegLayout(Join({kSoi, kSoi, kEoi})), FormatError);
-  EXPECT_THROW(ReadJpegLayout(Join({kSoi, kFrame, kFrame, kEoi})), FormatError);
+  EXPECT_THROW(static_cast<void>(ReadJpegLayout(Bytes{0xFF, 0xD9})), FormatError);
+  EXPECT_THROW(static_cast<void>(ReadJpegLayout(Join({kSoi, kSoi, kEoi}))), FormatError);
+  EXPECT_THROW(static_cast<void>(ReadJpegLayout(Join({kSoi, kFrame, kFrame, kEoi}))), FormatError);
 }
 
 }  // namespace

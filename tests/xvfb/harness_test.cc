@@ -94,7 +94,7 @@ TEST_P(XwdLayoutTest, ReadsEveryPixelInItsByteOrder) {
   EXPECT_EQ(image.masks, layout.masks);
   EXPECT_EQ(image.pixels, pixels);
   // The last scan line counts with its padding: one byte short is refused.
-  EXPECT_THROW(ParseXwd(std::span(dump).first(dump.size() - 1)), XwdFormatError);
+  EXPECT_THROW(static_cast<void>(ParseXwd(std::span(dump).first(dump.size() - 1))), XwdFormatError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, XwdLayoutTest,
@@ -108,12 +108,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, XwdLayoutTest,
 
 TEST(XwdFormatTest, RefusesWhatItDoesNotRead) {
   const std::vector<uint32_t> pixels(6, 0);
-  EXPECT_THROW(ParseXwd(MakeDump({32, 0, kRgb888}, pixels, /*visual_class=*/3)), XwdFormatError);
-  EXPECT_THROW(ParseXwd(MakeDump({8, 0, kRgb888}, pixels)), XwdFormatError);
+  EXPECT_THROW(static_cast<void>(ParseXwd(MakeDump({32, 0, kRgb888}, pixels, /*visual_class=*/3))),
+               XwdFormatError);
+  EXPECT_THROW(static_cast<void>(ParseXwd(MakeDump({8, 0, kRgb888}, pixels))), XwdFormatError);
   std::vector<uint8_t> dump = MakeDump({32, 0, kRgb888}, pixels);
-  EXPECT_THROW(ParseXwd(std::span(dump).first(99)), XwdFormatError);
+  EXPECT_THROW(static_cast<void>(ParseXwd(std::span(dump).first(99))), XwdFormatError);
   dump[7] = 6;  // file version
-  EXPECT_THROW(ParseXwd(dump), XwdFormatError);
+  EXPECT_THROW(static_cast<void>(ParseXwd(dump)), XwdFormatError);
 }
 
 TEST(ChannelTest, WidensByRepeatingTopBits) {
