@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <fstream>
-#include <sstream>
 
 #include "base/errors.h"
 
@@ -135,8 +133,20 @@ std::vector<WindowId> BrightnessProgram::MessageBoxes() const {
 }
 
 std::string BrightnessProgram::DismissMessageBox() const {
-  if (!WaitFor([&] { return !MessageBoxes().empty(); }, kBoxShown)) {
+  std::vector<WindowId> boxes;
+  if (!WaitFor([&] { return !(boxes = MessageBoxes()).empty(); }, kBoxShown)) {
     return "no message box appeared";
+  }
+  // A box can be mapped before it has the keyboard focus; a Return sent then
+  // would go to the main window's focused control, so wait for the focus.
+  const std::string box_focused = std::to_string(boxes.front()) + "\n";
+  if (!WaitFor(
+          [&] {
+            const ToolResult focus = display_.Run({"xdotool", "getwindowfocus"}, kAnswer);
+            return focus.Succeeded() && focus.out == box_focused;
+          },
+          kBoxShown)) {
+    return "the message box never got the keyboard focus";
   }
   const ToolResult result = display_.Run({"xdotool", "key", "Return"});
   if (!result.Succeeded()) return "xdotool key Return failed: " + result.err;
@@ -181,11 +191,6 @@ std::string BrightnessProgram::CloseAndCheck() {
   return problems.empty() ? "" : problems + "output:\n" + output;
 }
 
-std::string BrightnessProgram::Output() const {
-  std::ifstream in(log_path_);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string BrightnessProgram::Output() const { return FileText(log_path_); }
 
 }  // namespace xvfb

@@ -10,6 +10,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "base/errors.h"
@@ -198,6 +200,13 @@ ToolResult RunTool(const std::vector<std::string>& argv, const EnvironmentOverri
   waitpid(pid, &status, 0);
   result.status = FromWaitStatus(status);
   return result;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace xvfb

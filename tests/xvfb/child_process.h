@@ -69,6 +69,10 @@ struct ToolResult {
 [[nodiscard]] ToolResult RunTool(const std::vector<std::string>& argv,
                                  const EnvironmentOverrides& environment, milliseconds timeout);
 
+// The whole text of a file, such as a started program's log; empty when it
+// cannot be read.
+[[nodiscard]] std::string FileText(const std::string& path);
+
 // Polls `condition` until it holds or `timeout` has passed; returns whether
 // it held. The pause between polls is short, so the wait ends soon after the
 // condition comes true.

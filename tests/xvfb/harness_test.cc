@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,12 +195,15 @@ class FixtureWindowTest : public testing::TestWithParam<int> {};
 TEST_P(FixtureWindowTest, CaptureShowsThePatternAndCloseEndsIt) {
   const int depth = GetParam();
   XvfbDisplay display(depth);
-  ChildProcess fixture({FIXTURE_WINDOW_PATH}, display.Environment(),
-                       (display.temp_dir() / "fixture.log").string());
+  const std::filesystem::path log = display.temp_dir() / "fixture.log";
+  ChildProcess fixture({FIXTURE_WINDOW_PATH}, display.Environment(), log.string());
   std::vector<WindowId> windows;
   ASSERT_TRUE(
       WaitFor([&] { return (windows = display.VisibleWindowsNamed("^xvfb fixture$")).size() == 1; },
-              milliseconds(20000)));
+              milliseconds(20000)))
+      << "windows named so: " << windows.size() << "; the fixture "
+      << (fixture.IsRunning() ? "runs" : "ended") << "; its output:\n"
+      << FileText(log.string());
   XwdImage expected;
   XwdImage seen;
   const bool matched = WaitFor(

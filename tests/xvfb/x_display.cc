@@ -20,13 +20,6 @@ namespace {
 constexpr milliseconds kServerStart(15000);
 constexpr milliseconds kProtocolReply(5000);
 
-std::string FileText(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The inherited LSAN_OPTIONS with its suppressions file replaced by one in
 // `dir` that holds that file's lines and this harness's own.
 std::string JoinedLsanOptions(const std::filesystem::path& dir) {
