@@ -61,7 +61,13 @@ mounted=()
 cleanup() {
   local i
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
-  if [[ -z $keep ]]; then rm -rf --one-file-system "$root"; fi
+  [[ -z $keep ]] || return 0
+  # Never delete through a mount that is still there (the host's /tmp, /dev).
+  if grep -q " $root/" /proc/mounts; then
+    echo "fresh_root.sh: $root still has mounts; left in place" >&2
+  else
+    rm -rf --one-file-system "$root"
+  fi
 }
 trap cleanup EXIT
 
@@ -89,7 +95,10 @@ EOF
   echo "   made in $((SECONDS - start)) s"
 fi
 
-for dir in proc dev dev/pts dev/shm; do
+# The host's /tmp too: X servers pick a free display by the lock files there,
+# and their sockets' abstract names are shared with the host, so an Xvfb in
+# the root must see the host's locks not to take a display already in use.
+for dir in proc dev dev/pts dev/shm tmp; do
   mkdir -p "$root/$dir"
   mount --bind "/$dir" "$root/$dir"
   mounted+=("$root/$dir")
