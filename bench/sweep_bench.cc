@@ -103,7 +103,7 @@ __attribute__((target("avx2"))) void KernelInstructions(size_t vectors, bool kee
 // round timing one call of each, back to back.
 template <typename Subject, typename Baseline>
 double MedianRatio(Subject subject, Baseline baseline) {
-  constexpr int kRounds = 15;
+  constexpr int kRounds = 31;
   std::vector<double> ratios;
   for (int round = 0; round < kRounds; ++round) {
     const Clock::time_point start = Clock::now();
