@@ -241,7 +241,6 @@ class OutOfMemoryTest : public QObject {
     };
     const QImage start = w.Shown();
     const ChangeStates states = StatesOf(start, auto_redraw);
-    const int last = static_cast<int>(states.pictures.size()) - 1;
     const auto reset = [&] { w.Picture1().LoadPicture(start); };
 
     // Once to fill Qt's caches, once counted.
@@ -252,7 +251,7 @@ class OutOfMemoryTest : public QObject {
     const long allocations = allocation_faults::Stop();
     QVERIFY(allocations > 0);
     QVERIFY(w.messages.empty());
-    QCOMPARE(w.Shown(), states.pictures[last]);
+    QCOMPARE(w.Shown(), states.pictures.back());
     qInfo("%ld allocations in the change", allocations);
 
     int shown_before = 0;
@@ -310,8 +309,8 @@ class OutOfMemoryTest : public QObject {
     // The window goes on: a click without failures makes the whole change.
     reset();
     clicked.click();
-    QCOMPARE(w.Shown(), states.pictures[last]);
-    QCOMPARE(w.Repainted(), states.pictures[last]);
+    QCOMPARE(w.Shown(), states.pictures.back());
+    QCOMPARE(w.Repainted(), states.pictures.back());
   }
 
   // The message box that reports running out of memory, with each of its
