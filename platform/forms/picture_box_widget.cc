@@ -11,7 +11,9 @@
 
 namespace forms {
 
-int32_t DeviceBitsPerPixel(int screen_depth) { return screen_depth == 16 ? 16 : 32; }
+int32_t DeviceBitsPerPixel(int screen_depth) {
+  return screen_depth == 15 || screen_depth == 16 ? screen_depth : 32;
+}
 
 QImage ToBottomUpDib24(const QImage& image) {
   return image.convertToFormat(QImage::Format_BGR888).mirrored(false, true);
@@ -19,7 +21,8 @@ QImage ToBottomUpDib24(const QImage& image) {
 
 QImage ImageOfDeviceBits(const gdi::DeviceBitmapView& view) {
   QImage::Format format = QImage::Format_RGB32;
-  if (view.bits_per_pixel == 16) format = QImage::Format_RGB16;
+  if (view.depth == 16) format = QImage::Format_RGB16;
+  if (view.depth == 15) format = QImage::Format_RGB555;
   if (view.bits_per_pixel == 24) format = QImage::Format_BGR888;
   return QImage(view.bits.data(), view.width, view.height, view.width_bytes, format);
 }

@@ -18,8 +18,12 @@
 
 namespace forms {
 
-// Device bitmaps follow the display: 16 bits per pixel on a 16-bit display,
-// otherwise 32 (a 24-bit display keeps its pixels in 32 bits).
+// Device bitmaps follow the display: on a display of 15 or 16 bits per
+// pixel they are 16-bit bitmaps in its own 5-5-5 or 5-6-5 format (the depth
+// returned names it), otherwise 32 bits with 8 bits a channel. A 24-bit
+// display keeps its pixels in 32 bits; a 30-bit one (10 bits a channel) is
+// drawn from them too, each level widened by Qt, so both changes see 8-bit
+// levels there as at 24 and 32.
 [[nodiscard]] int32_t DeviceBitsPerPixel(int screen_depth);
 
 // The image converted to a 24-bit bottom-up DIB with 4-byte-aligned lines

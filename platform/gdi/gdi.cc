@@ -69,6 +69,7 @@ struct DeviceBitmap {
   int32_t height;
   int32_t width_bytes;
   int32_t bits_per_pixel;
+  int32_t depth;  // the pixel format: 15 (5-5-5 in 16 bits), 16, 24 or 32
   // Never null; bmWidthBytes x bmHeight bytes, possibly shared with other
   // bitmaps of the same size and depth, which then hold the same picture.
   SharedBytes bits;
@@ -202,8 +203,34 @@ class LockedTable {
   std::lock_guard<std::mutex> lock_;
 };
 
-bool IsSupportedDepth(int32_t bits_per_pixel) {
-  return bits_per_pixel == 16 || bits_per_pixel == 24 || bits_per_pixel == 32;
+bool IsSupportedDepth(int32_t depth) {
+  return depth == 15 || depth == 16 || depth == 24 || depth == 32;
+}
+
+// 15-bit pixels are stored in 16 bits, the top bit unused.
+int32_t BitsPerPixelOf(int32_t depth) { return depth == 15 ? 16 : depth; }
+
+// One 5-5-5 pixel (red in bits 10..14, bit 15 unused) to and from B, G, R,
+// widened by repeating each channel's top bits and narrowed by dropping its
+// low bits, as the 5-6-5 converters do.
+uint8_t Widen5(unsigned level) { return static_cast<uint8_t>((level << 3) | (level >> 2)); }
+
+void Rgb555ToBgr24(std::span<const uint8_t> src, std::span<uint8_t> dst, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i) {
+    const unsigned v = src[2 * i] | (unsigned{src[2 * i + 1]} << 8);
+    dst[3 * i] = Widen5(v & 31);
+    dst[3 * i + 1] = Widen5((v >> 5) & 31);
+    dst[3 * i + 2] = Widen5((v >> 10) & 31);
+  }
+}
+
+void Bgr24ToRgb555(std::span<const uint8_t> src, std::span<uint8_t> dst, size_t pixels) {
+  for (size_t i = 0; i < pixels; ++i) {
+    const unsigned v = (unsigned{src[3 * i + 2]} >> 3) << 10 |
+                       (unsigned{src[3 * i + 1]} >> 3) << 5 | unsigned{src[3 * i]} >> 3;
+    dst[2 * i] = static_cast<uint8_t>(v);
+    dst[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+  }
 }
 
 bool IsDib24Header(const BITMAPINFOHEADER& header) {
@@ -213,9 +240,9 @@ bool IsDib24Header(const BITMAPINFOHEADER& header) {
 
 // One device scan line of `pixels` pixels into B, G, R triples. Both spans
 // start at the first pixel; the converters check the sizes themselves.
-void DeviceRowToDib(int32_t bits_per_pixel, std::span<const uint8_t> src, std::span<uint8_t> dst,
+void DeviceRowToDib(int32_t depth, std::span<const uint8_t> src, std::span<uint8_t> dst,
                     size_t pixels) {
-  switch (bits_per_pixel) {
+  switch (depth) {
     case 32:
       internal::Bgrx32ToBgr24(src.first(4 * pixels), dst.first(3 * pixels));
       break;
@@ -225,15 +252,18 @@ void DeviceRowToDib(int32_t bits_per_pixel, std::span<const uint8_t> src, std::s
     case 16:
       internal::Rgb565ToBgr24(src.first(2 * pixels), dst.first(3 * pixels));
       break;
+    case 15:
+      Rgb555ToBgr24(src.first(2 * pixels), dst.first(3 * pixels), pixels);
+      break;
     default:
       break;
   }
 }
 
 // B, G, R triples into one device scan line of `pixels` pixels.
-void DibRowToDevice(int32_t bits_per_pixel, std::span<const uint8_t> src, std::span<uint8_t> dst,
+void DibRowToDevice(int32_t depth, std::span<const uint8_t> src, std::span<uint8_t> dst,
                     size_t pixels) {
-  switch (bits_per_pixel) {
+  switch (depth) {
     case 32:
       internal::Bgr24ToBgrx32(src.first(3 * pixels), dst.first(4 * pixels));
       break;
@@ -242,6 +272,9 @@ void DibRowToDevice(int32_t bits_per_pixel, std::span<const uint8_t> src, std::s
       break;
     case 16:
       internal::Bgr24ToRgb565(src.first(3 * pixels), dst.first(2 * pixels));
+      break;
+    case 15:
+      Bgr24ToRgb555(src.first(3 * pixels), dst.first(2 * pixels), pixels);
       break;
     default:
       break;
@@ -263,9 +296,9 @@ Span1D Clip(int64_t src_origin, int64_t src_size, int64_t dst_origin, int64_t ds
 
 }  // namespace
 
-std::optional<int32_t> DeviceScanLineBytes(int32_t width, int32_t bits_per_pixel) {
-  if (width < 0 || !IsSupportedDepth(bits_per_pixel)) return std::nullopt;
-  const int64_t bytes = int64_t{width} * (bits_per_pixel / 8);
+std::optional<int32_t> DeviceScanLineBytes(int32_t width, int32_t depth) {
+  if (width < 0 || !IsSupportedDepth(depth)) return std::nullopt;
+  const int64_t bytes = int64_t{width} * (BitsPerPixelOf(depth) / 8);
   const int64_t even = (bytes + 1) & ~int64_t{1};
   if (even > kMaxBytes) return std::nullopt;
   return static_cast<int32_t>(even);
@@ -289,12 +322,13 @@ BITMAPINFO Dib24Info(int32_t width, int32_t height) {
   return info;
 }
 
-HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t bits_per_pixel) {
-  const std::optional<int32_t> width_bytes = DeviceScanLineBytes(width, bits_per_pixel);
+HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t depth) {
+  const std::optional<int32_t> width_bytes = DeviceScanLineBytes(width, depth);
   if (!width_bytes || height < 0) return 0;
   const int64_t total = int64_t{*width_bytes} * height;
   if (total > kMaxBytes) return 0;
-  DeviceBitmap bitmap{width, height, *width_bytes, bits_per_pixel, {}};
+  const int32_t bits_per_pixel = BitsPerPixelOf(depth);
+  DeviceBitmap bitmap{width, height, *width_bytes, bits_per_pixel, depth, {}};
   try {
     bitmap.bits = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(total), 0);
   } catch (const std::bad_alloc&) {
@@ -336,7 +370,7 @@ bool CopyBitmapBits(HBITMAP from, HBITMAP to) {
   DeviceBitmap* target = table->Find<DeviceBitmap>(to);
   if (source == nullptr || target == nullptr) return false;
   if (source->width != target->width || source->height != target->height ||
-      source->bits_per_pixel != target->bits_per_pixel) {
+      source->depth != target->depth) {
     return false;
   }
   table->Share(*source, *target);
@@ -347,8 +381,9 @@ std::optional<DeviceBitmapView> AccessBitmap(HBITMAP bitmap) {
   LockedTable table;
   DeviceBitmap* found = table->Find<DeviceBitmap>(bitmap);
   if (found == nullptr) return std::nullopt;
-  return DeviceBitmapView{found->width, found->height, found->width_bytes, found->bits_per_pixel,
-                          std::span<const uint8_t>(*found->bits)};
+  return DeviceBitmapView{found->width,       found->height,
+                          found->width_bytes, found->bits_per_pixel,
+                          found->depth,       std::span<const uint8_t>(*found->bits)};
 }
 
 int32_t GetObjectA(HGDIOBJ h, int32_t cb, BITMAP& object) {
@@ -390,7 +425,7 @@ int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines, std::
   for (int64_t k = 0; k < count; ++k) {
     const size_t device_row = static_cast<size_t>(height - 1 - (first + k));
     const std::span<uint8_t> dst = bits.subspan(static_cast<size_t>(k) * dib_stride, dib_stride);
-    DeviceRowToDib(found->bits_per_pixel,
+    DeviceRowToDib(found->depth,
                    std::span<const uint8_t>(*found->bits).subspan(device_row * device_stride), dst,
                    static_cast<size_t>(found->width));
     std::fill(dst.begin() + static_cast<std::ptrdiff_t>(row_bytes), dst.end(), uint8_t{0});
@@ -443,8 +478,7 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
       const size_t dib_line = static_cast<size_t>(dib_height - 1 - (y_src + k));
       const size_t device_row = static_cast<size_t>(y_dest + k);
       DibRowToDevice(
-          target->bits_per_pixel,
-          bits.subspan(dib_line * static_cast<size_t>(*stride) + dib_column),
+          target->depth, bits.subspan(dib_line * static_cast<size_t>(*stride) + dib_column),
           std::span<uint8_t>(*target->bits)
               .subspan(device_row * static_cast<size_t>(target->width_bytes) + device_column),
           pixels);

@@ -119,12 +119,11 @@ int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bi
 
 // --- Object management (the platform's side, not the pixel calls) ---
 
-// A device bitmap of the given size at 16, 24 or 32 bits per pixel, all
-// black: every byte zero but the unused byte of a 32-bit pixel, which is
-// 0xFF. A zero width or height gives an empty bitmap. Returns 0 for an
-// unsupported depth, a negative size, a byte count beyond int32_t, or no
-// memory.
-[[nodiscard]] HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t bits_per_pixel);
+// A device bitmap of the given size at a depth of 15 or 16 (both 16 bits
+// per pixel, bmBitsPixel 16), 24 or 32, all black: every byte zero but the
+// unused byte of a 32-bit pixel, which is 0xFF. A zero width or height gives an empty bitmap.
+// Returns 0 for an unsupported depth, a negative size, a byte count beyond int32_t, or no memory.
+[[nodiscard]] HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t depth);
 
 // A memory context drawing into `bitmap`; 0 when `bitmap` is not one. A
 // context names its bitmap by handle: once the bitmap is deleted, drawing
@@ -193,13 +192,14 @@ struct DeviceBitmapView {
   int32_t height;
   int32_t width_bytes;
   int32_t bits_per_pixel;
+  int32_t depth;  // the pixel format: 15, 16, 24 or 32
   std::span<const uint8_t> bits;
 };
 [[nodiscard]] std::optional<DeviceBitmapView> AccessBitmap(HBITMAP bitmap);
 
 // Bytes per device scan line for a width and depth, or nullopt for a
 // negative width, an unsupported depth or a count beyond int32_t.
-[[nodiscard]] std::optional<int32_t> DeviceScanLineBytes(int32_t width, int32_t bits_per_pixel);
+[[nodiscard]] std::optional<int32_t> DeviceScanLineBytes(int32_t width, int32_t depth);
 
 // A header for a bottom-up 24-bit BI_RGB DIB of width x height, zero-filled
 // but for biSize 40, biWidth, biHeight, biPlanes 1 and biBitCount 24: every

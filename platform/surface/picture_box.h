@@ -38,7 +38,7 @@ class ControlError : public base::Error {
 
 class PictureBox final : public bitmap::PictureSurface {
  public:
-  // A box of width x height pixels at a device depth of 16, 24 or 32 bits,
+  // A box of width x height pixels at a device depth of 15, 16, 24 or 32 bits,
   // all black, auto-redraw on. `repaint` paints Shown() synchronously; empty
   // for a headless box. Throws base::Error for a size or depth that
   // cannot be made.

@@ -150,20 +150,24 @@ TEST(DrawBitmapBitsBrightnessTest, ClipsTheSweepToTheBitmap) {
   }
 }
 
+// Depths 16 (5-6-5) and 15 (5-5-5) both keep a pixel in 16 bits.
 TEST(DrawBitmapBitsBrightnessTest, RefusesSixteenBitsBeforeTouchingAnyPixel) {
-  const auto box = PatternBox(40, 30, 16);
-  const DeviceImage before = ImageOf(*box);
-  RecordingSurface recorder(*box);
-  try {
-    DrawBitmapBitsBrightness(recorder, 1.5f);
-    FAIL() << "16 bits per pixel were not refused";
-  } catch (const brightness::UnsupportedPixelsError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "This change works only at 24 or 32 bits per pixel; the display has 16.");
+  for (const int32_t depth : {16, 15}) {
+    SCOPED_TRACE(depth);
+    const auto box = PatternBox(40, 30, depth);
+    const DeviceImage before = ImageOf(*box);
+    RecordingSurface recorder(*box);
+    try {
+      DrawBitmapBitsBrightness(recorder, 1.5f);
+      FAIL() << "16 bits per pixel were not refused";
+    } catch (const brightness::UnsupportedPixelsError& error) {
+      EXPECT_EQ(std::string(error.what()),
+                "This change works only at 24 or 32 bits per pixel; the display has 16.");
+    }
+    EXPECT_EQ(recorder.calls(), std::vector<Call>{Call::kImage});  // only GetObjectA's
+    EXPECT_EQ(ImageOf(*box), before);
+    EXPECT_EQ(ShownBy(*box), before);
   }
-  EXPECT_EQ(recorder.calls(), std::vector<Call>{Call::kImage});  // only GetObjectA's
-  EXPECT_EQ(ImageOf(*box), before);
-  EXPECT_EQ(ShownBy(*box), before);
 }
 
 TEST(DrawBitmapBitsBrightnessTest, BitmapOfNoPixelsIsNotRefusedAndStillWritesBackAtTheEnd) {

@@ -292,7 +292,7 @@ Bytes PickPicture(FuzzedDataProvider& input, int32_t width, int32_t height) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  const int32_t depth = input.PickValueInArray({16, 24, 32});
+  const int32_t depth = input.PickValueInArray({15, 16, 24, 32});
   const int32_t width = input.ConsumeIntegralInRange(1, 70);
   const int32_t height = input.ConsumeIntegralInRange(1, 40);
   const Geometry g{width, height, depth, static_cast<size_t>(fuzz::DeviceLineBytes(width, depth))};
@@ -308,7 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                               [&] { repaints.push_back(Copy(box->Shown())); });
   box->LoadPicture(width, height, dib);
   const gdi::DeviceBitmapView image = *gdi::AccessBitmap(box->Image().Handle);
-  Check(image.width == width && image.height == height && image.bits_per_pixel == depth &&
+  Check(image.width == width && image.height == height && image.depth == depth &&
             static_cast<size_t>(image.width_bytes) == g.width_bytes,
         "the box's image has the picture's size and the box's depth");
   BoxModel model{Copy(image), Copy(image), Copy(image), false};

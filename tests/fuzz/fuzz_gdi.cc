@@ -38,7 +38,7 @@ struct ModelBitmap {
   int32_t width;
   int32_t height;
   int32_t width_bytes;
-  int32_t bits_per_pixel;
+  int32_t bits_per_pixel;  // the depth it was made at: 15, 16, 24 or 32
   std::vector<uint8_t> bits;
 };
 
@@ -166,10 +166,11 @@ class Session {
   void CreateBitmap() {
     const int32_t width = PickSide();
     const int32_t height = PickSide();
-    const int32_t depth = input_.ConsumeBool() ? input_.PickValueInArray({16, 24, 32})
+    const int32_t depth = input_.ConsumeBool() ? input_.PickValueInArray({15, 16, 24, 32})
                                                : input_.ConsumeIntegralInRange(-1, 64);
     const gdi::HBITMAP h = gdi::CreateDeviceBitmap(width, height, depth);
-    const bool valid = (depth == 16 || depth == 24 || depth == 32) && width >= 0 && height >= 0;
+    const bool valid =
+        (depth == 15 || depth == 16 || depth == 24 || depth == 32) && width >= 0 && height >= 0;
     Check((h != 0) == valid, "a bitmap is made exactly for a good size and depth");
     if (h != 0) AddBitmap(h, width, height, depth);
   }
@@ -223,7 +224,8 @@ class Session {
     Check(result == 24, "GetObjectA writes 24 bytes");
     Check(record.bmType == 0 && record.bmWidth == bitmap->width &&
               record.bmHeight == bitmap->height && record.bmWidthBytes == bitmap->width_bytes &&
-              record.bmPlanes == 1 && record.bmBitsPixel == bitmap->bits_per_pixel &&
+              record.bmPlanes == 1 &&
+              record.bmBitsPixel == fuzz::BitsPerPixelOf(bitmap->bits_per_pixel) &&
               record.bmBits == 0,
           "GetObjectA describes the bitmap");
   }
@@ -555,7 +557,8 @@ class Session {
       Check(view.has_value(), "a live bitmap can be reached");
       Check(view->width == bitmap.width && view->height == bitmap.height &&
                 view->width_bytes == bitmap.width_bytes &&
-                view->bits_per_pixel == bitmap.bits_per_pixel,
+                view->bits_per_pixel == fuzz::BitsPerPixelOf(bitmap.bits_per_pixel) &&
+                view->depth == bitmap.bits_per_pixel,
             "a bitmap keeps its geometry");
       if (!std::equal(view->bits.begin(), view->bits.end(), bitmap.bits.begin(),
                       bitmap.bits.end())) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,7 +41,9 @@ TEST(ScanLineBytes, DeviceLinesAreBroughtUpToAnEvenCount) {
       {kMax, 16, std::nullopt},
       {-1, 24, std::nullopt},
       {1, 8, std::nullopt},
-      {1, 15, std::nullopt},
+      {1, 15, 2},
+      {3, 15, 6},
+      {1, 30, std::nullopt},
       {1, 0, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -75,7 +78,7 @@ TEST(CreateDeviceBitmap, RefusesWhatCannotBeMade) {
     int32_t width, height, bpp;
   };
   const Case cases[] = {
-      {1, 1, 8},         {1, 1, 1},   {1, 1, 15},    {1, 1, 0},
+      {1, 1, 8},         {1, 1, 1},   {1, 1, 12},    {1, 1, 30},        {1, 1, 0},
       {-1, 1, 32},       {1, -1, 32}, {kMax, 1, 32}, {65536, 8192, 32},  // exactly 2^31 bytes
       {kMax / 2, 2, 16},  // each line fits, the whole does not
   };
@@ -83,6 +86,24 @@ TEST(CreateDeviceBitmap, RefusesWhatCannotBeMade) {
     EXPECT_EQ(gdi::CreateDeviceBitmap(c.width, c.height, c.bpp), 0)
         << c.width << " x " << c.height << " at " << c.bpp;
   }
+}
+
+// A depth names the pixel format; the record tells the bits per pixel.
+TEST(CreateDeviceBitmap, DepthsAndTheirBitsPerPixel) {
+  for (const auto& [depth, bits_per_pixel, width_bytes] :
+       {std::tuple{15, 16, 6}, {16, 16, 6}, {24, 24, 10}, {32, 32, 12}}) {
+    gdi::UniqueObject bitmap(gdi::CreateDeviceBitmap(3, 2, depth));
+    ASSERT_NE(bitmap.get(), 0) << depth;
+    gdi::BITMAP bm{};
+    ASSERT_EQ(gdi::GetObjectA(bitmap.get(), sizeof bm, bm), 24);
+    EXPECT_EQ(bm.bmBitsPixel, bits_per_pixel) << depth;
+    EXPECT_EQ(bm.bmWidthBytes, width_bytes) << depth;
+    EXPECT_EQ(gdi::AccessBitmap(bitmap.get())->depth, depth);
+  }
+  // Bitmaps of one size in 5-5-5 and 5-6-5 do not share their bytes.
+  gdi::UniqueObject rgb555(gdi::CreateDeviceBitmap(3, 2, 15));
+  gdi::UniqueObject rgb565(gdi::CreateDeviceBitmap(3, 2, 16));
+  EXPECT_FALSE(gdi::CopyBitmapBits(rgb555.get(), rgb565.get()));
 }
 
 TEST(CreateDeviceBitmap, ZeroSizesGiveEmptyBitmaps) {

@@ -17,8 +17,11 @@ struct Bgr {
   bool operator==(const Bgr&) const = default;
 };
 
+// Bytes per pixel at a depth: 15-bit pixels take 16 bits.
+inline size_t PixelBytes(int32_t depth) { return static_cast<size_t>((depth + 7) / 8); }
+
 inline size_t DeviceStride(int32_t width, int32_t bpp) {
-  const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(bpp / 8);
+  const size_t bytes = static_cast<size_t>(width) * PixelBytes(bpp);
   return bytes % 2 == 0 ? bytes : bytes + 1;
 }
 
@@ -29,7 +32,7 @@ inline size_t DibStride(int32_t width) {
 
 inline size_t DeviceOffset(int32_t x, int32_t y, int32_t width, int32_t bpp) {
   return static_cast<size_t>(y) * DeviceStride(width, bpp) +
-         static_cast<size_t>(x) * static_cast<size_t>(bpp / 8);
+         static_cast<size_t>(x) * PixelBytes(bpp);
 }
 
 // (x, y) counted from the picture's top-left corner; the DIB is bottom-up.
@@ -43,6 +46,10 @@ inline uint8_t Widen(unsigned value, int bits) {
 }
 
 inline Bgr DecodeDevicePixel(const uint8_t* p, int32_t bpp) {
+  if (bpp == 15) {
+    const unsigned v = p[0] + 256u * p[1];
+    return {Widen(v % 32, 5), Widen(v / 32 % 32, 5), Widen(v / 1024 % 32, 5)};
+  }
   if (bpp == 16) {
     const unsigned v = p[0] + 256u * p[1];
     return {Widen(v % 32, 5), Widen(v / 32 % 64, 6), Widen(v / 2048, 5)};
@@ -51,6 +58,12 @@ inline Bgr DecodeDevicePixel(const uint8_t* p, int32_t bpp) {
 }
 
 inline void EncodeDevicePixel(Bgr c, int32_t bpp, uint8_t* p) {
+  if (bpp == 15) {
+    const unsigned v = (c.r / 8u) * 1024u + (c.g / 8u) * 32u + c.b / 8u;
+    p[0] = static_cast<uint8_t>(v % 256);
+    p[1] = static_cast<uint8_t>(v / 256);
+    return;
+  }
   if (bpp == 16) {
     const unsigned v = (c.r / 8u) * 2048u + (c.g / 4u) * 32u + c.b / 8u;
     p[0] = static_cast<uint8_t>(v % 256);

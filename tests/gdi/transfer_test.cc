@@ -22,7 +22,7 @@ using gdi_test::Bytes;
 using gdi_test::DeviceStride;
 using gdi_test::DibStride;
 
-constexpr int32_t kDepths[] = {16, 24, 32};
+constexpr int32_t kDepths[] = {15, 16, 24, 32};
 constexpr uint8_t kGuard = 0xEE;
 
 // A bitmap with a memory context on it, both deleted at the end.
@@ -83,9 +83,10 @@ TEST(RoundTrip, DeviceToDibAndBackAtEveryDepthAndWidth) {
             gdi_test::EncodeDevicePixel(gdi_test::DecodeDevicePixel(&device[o], bpp), bpp,
                                         &expected[o]);
             // Every depth keeps its colours: 16-bit pixels widen and narrow
-            // back to themselves.
-            for (int c = 0; c < (bpp == 32 ? 3 : bpp / 8); ++c) {
-              ASSERT_EQ(back[o + static_cast<size_t>(c)], device[o + static_cast<size_t>(c)]);
+            // back to themselves, but for the unused top bit of a 5-5-5 one.
+            for (size_t c = 0; c < (bpp == 32 ? 3 : gdi_test::PixelBytes(bpp)); ++c) {
+              const uint8_t kept = bpp == 15 && c == 1 ? 0x7F : 0xFF;
+              ASSERT_EQ(back[o + c], device[o + c] & kept);
             }
           }
         }
@@ -135,7 +136,13 @@ TEST(DibToDevice, EveryLevelOfEveryChannelAtEveryDepth) {
     const std::vector<uint8_t> bytes = Bytes(canvas.bitmap.get());
     for (unsigned x = 0; x < 256; ++x) {
       const uint8_t* p = &bytes[gdi_test::DeviceOffset(static_cast<int32_t>(x), 0, 256, bpp)];
-      if (bpp == 16) {
+      if (bpp == 15) {
+        // Narrowed by dropping the low bits of each channel; bit 15 unused.
+        const unsigned v = p[0] + 256u * p[1];
+        ASSERT_EQ(v & 31, x >> 3);
+        ASSERT_EQ((v >> 5) & 31, (255 - x) >> 3);
+        ASSERT_EQ(v >> 10, (x ^ 0x5A) >> 3);
+      } else if (bpp == 16) {
         // Narrowed by dropping the low bits of each channel.
         const unsigned v = p[0] + 256u * p[1];
         ASSERT_EQ(v & 31, x >> 3);

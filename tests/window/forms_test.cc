@@ -295,7 +295,8 @@ class FormsTest : public QObject {
   }
 
   void DeviceDepths() {
-    for (const auto& [screen, device] : {std::pair{16, 16}, {24, 32}, {32, 32}, {30, 32}}) {
+    for (const auto& [screen, device] :
+         {std::pair{15, 15}, {16, 16}, {24, 32}, {32, 32}, {30, 32}}) {
       QCOMPARE(forms::DeviceBitsPerPixel(screen), device);
     }
   }
@@ -323,12 +324,15 @@ class FormsTest : public QObject {
   void PicturePainting_data() {
     QTest::addColumn<int>("bits_per_pixel");
     QTest::addColumn<int>("tolerance");
-    QTest::newRow("32 bits") << 32 << 0;
-    QTest::newRow("16 bits") << 16 << 7;
+    QTest::addColumn<int>("green_tolerance");
+    QTest::newRow("32 bits") << 32 << 0 << 0;
+    QTest::newRow("16 bits, 5-6-5") << 16 << 7 << 3;
+    QTest::newRow("15 bits, 5-5-5") << 15 << 7 << 7;
   }
   void PicturePainting() {
     QFETCH(int, bits_per_pixel);
     QFETCH(int, tolerance);
+    QFETCH(int, green_tolerance);
     QWidget parent;
     forms::PictureBoxWidget box(10, 10, bits_per_pixel, &parent);
     box.SetAutoSize(true);
@@ -342,7 +346,7 @@ class FormsTest : public QObject {
         const QRgb want = picture.pixel(x, y);
         const QRgb got = painted.pixel(x, y);
         QVERIFY2(std::abs(qRed(want) - qRed(got)) <= tolerance &&
-                     std::abs(qGreen(want) - qGreen(got)) <= tolerance / 2 &&
+                     std::abs(qGreen(want) - qGreen(got)) <= green_tolerance &&
                      std::abs(qBlue(want) - qBlue(got)) <= tolerance,
                  qPrintable(QStringLiteral("pixel (%1, %2)").arg(x).arg(y)));
       }

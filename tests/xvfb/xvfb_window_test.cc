@@ -1,4 +1,4 @@
-// brightness-example on a real X server at 24 and at 16 bits per pixel, used
+// brightness-example on a real X server at 24, 16 and 15 bits per pixel, used
 // as a user uses it: both buttons with the text "150", then the text "50",
 // each result checked pixel by pixel against the level table applied to the
 // picture captured at start; and the DIB button pressed from the keyboard.
@@ -58,10 +58,11 @@ TEST_P(XvfbWindowTest, ButtonsChangeThePictureThroughTheLevelTable) {
     SaveScreenshot(program.CaptureWindow(), path);
   }
 
-  // The BitmapBits button: compounds at 24 bits; refused with a message at 16.
+  // The BitmapBits button: compounds at 24 bits; refused with a message at
+  // 16 and 15, whose device bitmaps have 16 bits per pixel.
   program.Click(kBitsButton);
   XwdImage expected = after_dib;
-  if (depth == 16) {
+  if (depth == 16 || depth == 15) {
     EXPECT_EQ(program.DismissMessageBox(), "");
   } else {
     expected = ApplyTable(after_dib, Table("150"));
@@ -97,7 +98,7 @@ TEST(XvfbKeyboardTest, ReturnPressesTheFocusedDibButton) {
   EXPECT_EQ(program.CloseAndCheck(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, XvfbWindowTest, testing::Values(24, 16),
+INSTANTIATE_TEST_SUITE_P(Depths, XvfbWindowTest, testing::Values(24, 16, 15),
                          [](const testing::TestParamInfo<int>& depth_info) {
                            return std::to_string(depth_info.param) + "Bits";
                          });
