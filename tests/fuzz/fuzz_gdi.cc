@@ -466,7 +466,8 @@ class Session {
 
   // A live bitmap read whole into a DIB and drawn back whole through a new
   // memory context comes back byte for byte, but for the unused byte of a
-  // 32-bit pixel, which drawing sets to 0xFF.
+  // 32-bit pixel, which drawing sets to 0xFF, and the unused top bit of a
+  // 15-bit one, which it clears.
   void RoundTrip() {
     if (bitmaps_.empty()) return;
     auto it = bitmaps_.begin();
@@ -489,6 +490,9 @@ class Session {
           "a whole DIB draws back whole");
     if (bitmap.bits_per_pixel == 32) {
       for (size_t i = 3; i < bitmap.bits.size(); i += 4) bitmap.bits[i] = 0xFF;
+    }
+    if (bitmap.bits_per_pixel == 15) {
+      for (size_t i = 1; i < bitmap.bits.size(); i += 2) bitmap.bits[i] &= 0x7F;
     }
     // CheckBitmaps then compares the bitmap with its model, unchanged but for
     // the unused bytes.
