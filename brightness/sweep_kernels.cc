@@ -307,7 +307,7 @@ struct Avx512Table {
 // Bit i set for every byte i that is the fourth of its pixel.
 constexpr __mmask64 kFourthBytes = 0x8888888888888888ull;
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) Avx512Table MakeAvx512Table(
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline Avx512Table MakeAvx512Table(
     const ByteTable& table) {
   Avx512Table t;
   for (size_t i = 0; i < 4; ++i) t.quarter[i] = _mm512_loadu_si512(table.data() + 64 * i);

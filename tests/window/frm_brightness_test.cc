@@ -511,6 +511,9 @@ class FrmBrightnessTest : public QObject {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
       environment.remove(name);
     }
+    // Qt 6.8 warns on stderr when it starts in a locale that is not UTF-8, as
+    // a container or `env -i` gives; C.UTF-8 is on every Debian system.
+    environment.insert("LC_ALL", "C.UTF-8");
     if (arguments.contains("-platform")) environment.insert("QT_QPA_PLATFORM", "offscreen");
     QProcess program;
     program.setProcessEnvironment(environment);
@@ -551,6 +554,9 @@ class FrmBrightnessTest : public QObject {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
       environment.remove(name);
     }
+    // Qt 6.8 warns on stderr when it starts in a locale that is not UTF-8, as
+    // a container or `env -i` gives; C.UTF-8 is on every Debian system.
+    environment.insert("LC_ALL", "C.UTF-8");
     if (!platform.isEmpty()) environment.insert("QT_QPA_PLATFORM", platform);
     if (!display.isEmpty()) environment.insert("DISPLAY", display);
     QProcess program;
