@@ -70,6 +70,7 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT HUP  # so that the mounts go when the run is stopped
 
 if [[ ! -x $root/usr/bin/apt-get ]]; then
   echo "== Making a fresh $release root in $root"
