@@ -61,6 +61,10 @@ case $check in
     command -v appstreamcli >/dev/null || { echo "appstreamcli is not installed"; exit 77; }
     said=$(appstreamcli validate --no-net "$share/metainfo/$app_id.metainfo.xml" 2>&1) ||
       fail "appstreamcli: $said"
+    # AppStream 1.0 (Debian 13) asks for the <developer> tag, which AppStream
+    # 0.16 (Debian 12) does not know yet and names in one info line; that
+    # line alone is let pass.
+    said=$(grep -vE '^I: [^ ]+:[0-9]+: unknown-tag developer$' <<<"$said")
     # Errors fail validation; warnings and infos pass it but must not appear.
     if grep -qE '^[EWI]:' <<<"$said"; then fail "appstreamcli: $said"; fi
     ;;
