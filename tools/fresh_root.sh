@@ -61,6 +61,7 @@ mounted=()
 cleanup() {
   local i
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount -l "${mounted[i]}" 2>/dev/null || true; done
+  rm -f "$root.debootstrap.log"
   [[ -z $keep ]] || return 0
   # Never delete through a mount that is still there (the host's /tmp, /dev).
   if grep -q " $root/" /proc/mounts; then
