@@ -18,6 +18,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/form_description.h"
 #include "platform/forms/picture_box_widget.h"
+#include "tests/window/test_form.h"
 
 namespace {
 
@@ -46,26 +47,15 @@ constexpr std::array<ControlDescription, 3> kControls = {{
      .value = 2},
 }};
 
-constexpr FormDescription kForm = {
-    .name = "frmTest",
-    .caption = "Test form",
-    .back_color = 0x00102030,
-    .scale_mode = 3,
-    .auto_redraw = false,
-    .client_width = 3000,
-    .client_height = 3000,
-    .left = 150,
-    .top = 300,
-    .start_up_position = forms::StartUpPosition::kManual,
-    .font = {.name = "Arial",
-             .size_points = 8.25,
-             .weight = 400,
-             .charset = 0,
-             .italic = false,
-             .underline = false,
-             .strikethrough = false},
-    .controls = kControls,
-};
+// Another back colour than the window's, and a stored place, so that the
+// tests see both taken from the description.
+constexpr FormDescription kForm = [] {
+  FormDescription form = forms::TestForm(kControls);
+  form.back_color = 0x00102030;
+  form.left = 150;
+  form.top = 300;
+  return form;
+}();
 static_assert(forms::DescriptionIsValid(kForm));
 
 // kForm with its controls changed by `change`, to check each rule alone.

@@ -27,6 +27,7 @@
 #include "platform/forms/picture_box_widget.h"
 #include "platform/gdi/gdi.h"
 #include "tests/window/allocation_faults.h"
+#include "tests/window/test_form.h"
 #include "window/frm_brightness.h"
 
 namespace {
@@ -178,26 +179,7 @@ const forms::FormDescription& FormWithButton() {
        .position = {0, 0, 1500, 450},
        .tab_index = 0},
   }};
-  static constexpr forms::FormDescription kForm = {
-      .name = "frmTest",
-      .caption = "Test form",
-      .back_color = 0x00C0C0C0,
-      .scale_mode = 3,
-      .auto_redraw = false,
-      .client_width = 3000,
-      .client_height = 1500,
-      .left = 0,
-      .top = 0,
-      .start_up_position = forms::StartUpPosition::kManual,
-      .font = {.name = "Arial",
-               .size_points = 8.25,
-               .weight = 400,
-               .charset = 0,
-               .italic = false,
-               .underline = false,
-               .strikethrough = false},
-      .controls = kControls,
-  };
+  static constexpr forms::FormDescription kForm = forms::TestForm(kControls);
   return kForm;
 }
 

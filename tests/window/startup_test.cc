@@ -14,6 +14,7 @@
 #include "platform/forms/application.h"
 #include "platform/forms/form.h"
 #include "platform/forms/form_description.h"
+#include "tests/window/test_form.h"
 
 namespace {
 
@@ -28,26 +29,7 @@ constexpr std::array<forms::ControlDescription, 1> kControls = {{
      .picture = ":/no/such/picture.jpg"},
 }};
 
-constexpr forms::FormDescription kFormWithoutItsPicture = {
-    .name = "frmTest",
-    .caption = "Test form",
-    .back_color = 0x00C0C0C0,
-    .scale_mode = 3,
-    .auto_redraw = false,
-    .client_width = 3000,
-    .client_height = 3000,
-    .left = 0,
-    .top = 0,
-    .start_up_position = forms::StartUpPosition::kManual,
-    .font = {.name = "Arial",
-             .size_points = 8.25,
-             .weight = 400,
-             .charset = 0,
-             .italic = false,
-             .underline = false,
-             .strikethrough = false},
-    .controls = kControls,
-};
+constexpr forms::FormDescription kFormWithoutItsPicture = forms::TestForm(kControls);
 
 struct Outcome {
   int status;
