@@ -26,7 +26,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps x11-utils time
   clang libclang-rt-dev clang-format
-  desktop-file-utils appstream git
+  desktop-file-utils appstream git jq
 )
 
 needs_in_words() {
@@ -39,7 +39,8 @@ EOF
     cat <<EOF
 The test command needs as well: GoogleTest and GoogleMock, Google Benchmark,
 Xvfb, xdotool, xwd, xwininfo, GNU time, clang with libFuzzer and the
-sanitizer runtimes, clang-format, desktop-file-validate, appstreamcli and git.
+sanitizer runtimes, clang-format, desktop-file-validate, appstreamcli, git,
+and jq for the benchmark table.
 EOF
   fi
 }
