@@ -74,7 +74,8 @@ BrightnessProgram::BrightnessProgram(const XvfbDisplay& display, const Environme
       },
       kWindowShown);
   if (!shown || window_ == 0) {
-    throw base::Error("the program's window did not appear; output:\n" + Output());
+    throw base::Error("the program's window did not appear; output:\n" + Output() +
+                      display_.DescribeServer());
   }
   std::optional<XwdImage> previous;
   const bool settled = WaitFor(

@@ -203,7 +203,7 @@ TEST_P(FixtureWindowTest, CaptureShowsThePatternAndCloseEndsIt) {
               milliseconds(20000)))
       << "windows named so: " << windows.size() << "; the fixture "
       << (fixture.IsRunning() ? "runs" : "ended") << "; its output:\n"
-      << FileText(log.string());
+      << FileText(log.string()) << display.DescribeServer();
   XwdImage expected;
   XwdImage seen;
   const bool matched = WaitFor(

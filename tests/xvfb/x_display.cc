@@ -200,6 +200,26 @@ XvfbDisplay::XvfbDisplay(int depth) : lsan_options_(JoinedLsanOptions(temp_.path
     throw base::Error("Xvfb reported no display number; see its log");
   }
   number_ = std::stoi(text);
+  // The number comes once the server listens; a client started before it
+  // answers, or after it ended, fails to connect, so both are ruled out here.
+  bool answers = false;
+  WaitFor(
+      [&] {
+        if (!server_->IsRunning()) return true;
+        try {
+          XConnection probe(number_);
+          answers = true;
+        } catch (const base::Error&) {
+        }
+        return answers;
+      },
+      kServerStart);
+  if (!answers) throw base::Error("Xvfb does not answer on its display; " + DescribeServer());
+}
+
+std::string XvfbDisplay::DescribeServer() const {
+  return "Xvfb " + name() + (server_->IsRunning() ? " runs" : " ended") + "; its output:\n" +
+         FileText((temp_.path() / "xvfb.log").string());
 }
 
 EnvironmentOverrides XvfbDisplay::Environment() const {

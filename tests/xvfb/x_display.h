@@ -33,8 +33,8 @@ class TempDir {
 class XvfbDisplay {
  public:
   // Starts Xvfb with a 1280 x 1024 screen of `depth` bits and waits (within
-  // a bound) until it reports its display number. Throws base::Error
-  // when it does not come up.
+  // a bound) until it reports its display number and answers a connection
+  // set-up. Throws base::Error when it does not come up.
   explicit XvfbDisplay(int depth);
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
@@ -48,6 +48,8 @@ class XvfbDisplay {
     return text;
   }
   const std::filesystem::path& temp_dir() const { return temp_.path(); }
+  // Whether the server still runs, and what it wrote: for a failure's report.
+  std::string DescribeServer() const;
   // DISPLAY for this server, plus the Qt platform that uses it.
   EnvironmentOverrides Environment() const;
 
