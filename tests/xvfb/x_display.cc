@@ -175,8 +175,12 @@ XvfbDisplay::XvfbDisplay(int depth) : lsan_options_(JoinedLsanOptions(temp_.path
   const int write_end = ends[1];
   try {
     server_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(write_end), "-screen", "0",
-                                 "1280x1024x" + std::to_string(depth), "-nolisten", "tcp"},
+        // -noreset: by default the server resets when its last client
+        // leaves, and a client that connects during the reset is turned
+        // away. The tests' tools come and go while a program starts.
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(write_end), "-noreset",
+                                 "-screen", "0", "1280x1024x" + std::to_string(depth), "-nolisten",
+                                 "tcp"},
         EnvironmentOverrides{}, (temp_.path() / "xvfb.log").string(), write_end);
   } catch (...) {
     close(read_end);
@@ -200,21 +204,6 @@ XvfbDisplay::XvfbDisplay(int depth) : lsan_options_(JoinedLsanOptions(temp_.path
     throw base::Error("Xvfb reported no display number; see its log");
   }
   number_ = std::stoi(text);
-  // The number comes once the server listens; a client started before it
-  // answers, or after it ended, fails to connect, so both are ruled out here.
-  bool answers = false;
-  WaitFor(
-      [&] {
-        if (!server_->IsRunning()) return true;
-        try {
-          XConnection probe(number_);
-          answers = true;
-        } catch (const base::Error&) {
-        }
-        return answers;
-      },
-      kServerStart);
-  if (!answers) throw base::Error("Xvfb does not answer on its display; " + DescribeServer());
 }
 
 std::string XvfbDisplay::DescribeServer() const {

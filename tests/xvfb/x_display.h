@@ -33,8 +33,8 @@ class TempDir {
 class XvfbDisplay {
  public:
   // Starts Xvfb with a 1280 x 1024 screen of `depth` bits and waits (within
-  // a bound) until it reports its display number and answers a connection
-  // set-up. Throws base::Error when it does not come up.
+  // a bound) until it reports its display number. Throws base::Error
+  // when it does not come up.
   explicit XvfbDisplay(int depth);
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
