@@ -3,11 +3,44 @@
 # the check of the layers (tools/check_layers.sh); a normal build; one with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails the test that made it;
 # and the fuzz targets, built with clang and run briefly on their corpora.
+#
+#   tools/test.sh [STAGE...]
+#
+# With no argument every stage runs; otherwise the stages named, by the keys
+# that `tools/test.sh --list` prints, in the order of that list.
 # Every stage runs even when an earlier one fails; the summary at the end says
 # how each went and how long it took, and the exit code is non-zero when any
 # failed. The builds are the presets of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+build_and_test() {
+  bash tools/build.sh "$1" || return
+  ctest --preset "$1" -j"$jobs"
+}
+
+# key, title and command of each stage, in the order they run.
+stages=(
+  "format|Format|bash tools/check_format.sh"
+  "layers|Layers|bash tools/check_layers.sh"
+  "normal|Normal build|build_and_test normal"
+  "sanitizers|Sanitizer build|build_and_test sanitizers"
+  "fuzz|Fuzz build|build_and_test fuzz"
+)
+
+if [[ ${1:-} == --list ]]; then
+  for s in "${stages[@]}"; do IFS='|' read -r key title _ <<<"$s"; printf '%-12s %s\n' "$key" "$title"; done
+  exit 0
+fi
+chosen=("$@")
+for key in "${chosen[@]}"; do
+  if ! printf '%s\n' "${stages[@]}" | grep -q "^$key|"; then
+    echo "tools/test.sh: no stage '$key'; the stages are:" >&2
+    bash tools/test.sh --list >&2
+    exit 2
+  fi
+done
+
 bash tools/setup.sh tests
 
 jobs=${BRIGHTNESS_JOBS:-$(nproc)}
@@ -20,7 +53,7 @@ stage() {
   echo
   echo "== $name"
   local start=$SECONDS status=0
-  "$@" || status=$?
+  eval "$@" || status=$?
   local took=$((SECONDS - start))
   local line
   line=$(printf '%-18s %s  %dm%02ds' "$name" "$([[ $status -eq 0 ]] && echo passed || echo FAILED)" \
@@ -29,18 +62,17 @@ stage() {
   ((status == 0)) || failed=1
 }
 
-build_and_test() {
-  bash tools/build.sh "$1" || return
-  ctest --preset "$1" -j"$jobs"
-}
-
-stage "Format" bash tools/check_format.sh
-stage "Layers" bash tools/check_layers.sh
-stage "Normal build" build_and_test normal
-stage "Sanitizer build" build_and_test sanitizers
-stage "Fuzz build" build_and_test fuzz
+start_all=$SECONDS
+for s in "${stages[@]}"; do
+  IFS='|' read -r key title command <<<"$s"
+  if ((${#chosen[@]})) && ! printf '%s\n' "${chosen[@]}" | grep -qx "$key"; then continue; fi
+  stage "$title" "$command"
+done
 
 echo
 echo "== Summary"
 printf '%s\n' "${summary[@]}"
+took=$((SECONDS - start_all))
+printf '%-18s %s  %dm%02ds\n' "All" "$( ((failed == 0)) && echo passed || echo FAILED)" \
+  $((took / 60)) $((took % 60))
 exit "$failed"
