@@ -1,17 +1,9 @@
-// brightness-bench's main: fixes where the benchmarks' buffers are placed,
-// names the processor and the kernels chosen in the report's context, then
-// runs the benchmarks.
-//
-// glibc serves a large allocation from a fresh mapping, page aligned, until
-// one is freed; from then on it raises its threshold, and later buffers of
-// the same size come from the heap at any 16-byte offset. Whether a picture
-// and its copy then share their offsets within a page, and which cache sets
-// they fall in, changed from one benchmark to the next and from one run to
-// the next, and with it the baselines by up to 2x. A fixed threshold keeps
-// every buffer of 64 KiB and more in a mapping of its own, placed alike in
-// every run.
+// brightness-bench's main: names the processor and the kernels chosen in the
+// report's context, then runs the benchmarks. It sets nothing for the whole
+// process (allocator, environment, locale) that the program does not set, so
+// that the code under test allocates and runs as in the program; the
+// baselines place their own buffers (bench/baseline_buffers.h).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <fstream>
 #include <string>
@@ -53,7 +45,6 @@ std::string SweepKernelName() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   benchmark::AddCustomContext("processor", ProcessorName());
   benchmark::AddCustomContext("vector_extensions", VectorExtensions());
   benchmark::AddCustomContext("sweep_kernel", SweepKernelName());

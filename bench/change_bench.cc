@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "bench/baseline_buffers.h"
 #include "bitmap/bitmap_bits.h"
 #include "bitmap/dib_transfer.h"
 #include "bitmap/surface/picture_surface.h"
@@ -49,12 +49,8 @@ std::unique_ptr<surface::PictureBox> MakeBox(const benchmark::State& state) {
   return box;
 }
 
-void SeventeenCopies(const std::vector<uint8_t>& from, std::vector<uint8_t>& to) {
-  for (int i = 0; i < kFlushes; ++i) {
-    std::memcpy(to.data(), from.data(), to.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
+void SeventeenCopies(BaselineCopy& copy) {
+  for (int i = 0; i < kFlushes; ++i) copy.Run();
 }
 
 // Seconds for 17 copies of a picture of `bytes`, the best of several timed
@@ -63,12 +59,11 @@ double FloorSeconds(size_t bytes) {
   static std::map<size_t, double> floors;
   const auto found = floors.find(bytes);
   if (found != floors.end()) return found->second;
-  const std::vector<uint8_t> from(bytes, 1);
-  std::vector<uint8_t> to(bytes);
+  BaselineCopy& copy = BaselineCopy::Of(bytes);
   double best = 1e9;
   for (int run = 0; run < 200; ++run) {
     const Clock::time_point start = Clock::now();
-    SeventeenCopies(from, to);
+    SeventeenCopies(copy);
     best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
   }
   floors[bytes] = best;
@@ -103,9 +98,8 @@ void BM_BitmapBitsChange(benchmark::State& state) {
 
 void BM_FlushFloor(benchmark::State& state) {
   const size_t bytes = PictureBytes(state.range(0), state.range(1), state.range(2));
-  const std::vector<uint8_t> from(bytes, 1);
-  std::vector<uint8_t> to(bytes);
-  for (auto _ : state) SeventeenCopies(from, to);
+  BaselineCopy& copy = BaselineCopy::Of(bytes);
+  for (auto _ : state) SeventeenCopies(copy);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFlushes *
                           static_cast<int64_t>(bytes));
 }

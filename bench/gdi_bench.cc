@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "bench/baseline_buffers.h"
 #include "platform/gdi/gdi.h"
 
 namespace {
@@ -55,25 +55,18 @@ struct Fixture {
   std::vector<uint8_t> dib;
 };
 
-void Copy(const std::vector<uint8_t>& from, std::vector<uint8_t>& to) {
-  std::memcpy(to.data(), from.data(), to.size());
-  benchmark::DoNotOptimize(to.data());
-  benchmark::ClobberMemory();
-}
-
 // Seconds per memcpy of a device bitmap of `args`, the best of several timed
 // runs, for the x_copy counters.
 double CopySeconds(const Args& args) {
   const size_t bytes =
       static_cast<size_t>(*gdi::DeviceScanLineBytes(args.width, args.bits_per_pixel)) *
       static_cast<size_t>(args.height);
-  const std::vector<uint8_t> from(bytes, 0x5A);
-  std::vector<uint8_t> to(bytes);
+  BaselineCopy& copy = BaselineCopy::Of(bytes);
   constexpr int kRuns = 200;
   double best = 1e30;
   for (int round = 0; round < 10; ++round) {
     const Clock::time_point start = Clock::now();
-    for (int i = 0; i < kRuns; ++i) Copy(from, to);
+    for (int i = 0; i < kRuns; ++i) copy.Run();
     const std::chrono::duration<double> elapsed = Clock::now() - start;
     best = std::min(best, elapsed.count() / kRuns);
   }
@@ -119,10 +112,9 @@ void BM_DeviceCopy(benchmark::State& state) {
   const Args args = ArgsOf(state);
   Fixture fixture(args);
   const auto view = gdi::AccessBitmap(fixture.bitmap.get());
-  const std::vector<uint8_t> from(view->bits.begin(), view->bits.end());
-  std::vector<uint8_t> to(from.size());
-  for (auto _ : state) Copy(from, to);
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(to.size()));
+  BaselineCopy& copy = BaselineCopy::Of(view->bits.size());
+  for (auto _ : state) copy.Run();
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(copy.bytes()));
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

@@ -14,11 +14,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "base/cpu_kernels_internal.h"
-
+#include "bench/baseline_buffers.h"
 #include "brightness/level_table.h"
 #include "brightness/pixel_array.h"
 #include "brightness/sweep.h"
@@ -50,12 +49,6 @@ void Sweep(brightness::PixelArray& pixels, const brightness::BrightnessTable& ta
       pixels, table, pixels.Width() - 1, pixels.Height() - 1, [auto_redraw] { return auto_redraw; },
       [] {});
   benchmark::DoNotOptimize(pixels.Data());
-  benchmark::ClobberMemory();
-}
-
-void Copy(const brightness::PixelArray& pixels, std::vector<uint8_t>& copy) {
-  std::memcpy(copy.data(), pixels.Data(), copy.size());
-  benchmark::DoNotOptimize(copy.data());
   benchmark::ClobberMemory();
 }
 
@@ -125,9 +118,9 @@ void BM_Sweep(benchmark::State& state) {
   for (auto _ : state) Sweep(pixels, table, auto_redraw);
   SetBytes(state, pixels);
 
-  std::vector<uint8_t> copy(pixels.Bytes().size());
+  BaselineCopy& copy = BaselineCopy::Of(pixels.Bytes().size());
   const auto sweep = [&] { Sweep(pixels, table, auto_redraw); };
-  state.counters["x_memcpy"] = MedianRatio(sweep, [&] { Copy(pixels, copy); });
+  state.counters["x_memcpy"] = MedianRatio(sweep, [&] { copy.Run(); });
 #if defined(__x86_64__)
   // Without flushes the block is whole rows, one run through the kernel.
   if (!auto_redraw && base::internal::CpuRuns(base::internal::InstructionSet::kAvx2)) {
@@ -141,8 +134,8 @@ void BM_Sweep(benchmark::State& state) {
 
 void BM_Memcpy(benchmark::State& state) {
   const brightness::PixelArray pixels = MakePixels(state);
-  std::vector<uint8_t> copy(pixels.Bytes().size());
-  for (auto _ : state) Copy(pixels, copy);
+  BaselineCopy& copy = BaselineCopy::Of(pixels.Bytes().size());
+  for (auto _ : state) copy.Run();
   SetBytes(state, pixels);
 }
 

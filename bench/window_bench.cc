@@ -166,7 +166,10 @@ void ClickToLastRepaint(benchmark::State& state, window::frmBrightness& form,
 
 // Runs the benchmarks on `display`; returns the exit status.
 int RunOn(const xvfb::XvfbDisplay& display, int argc, char** argv) {
-  for (const auto& [name, value] : display.Environment()) setenv(name.c_str(), value.c_str(), 1);
+  // Only what a program started on that X display has; the test harness's
+  // other settings (locale, sanitizer options) are the tests' own.
+  setenv("DISPLAY", display.name().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
   QApplication application(argc, argv);
 
   std::string reported;
