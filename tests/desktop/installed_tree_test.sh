@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what a desktop needs of it:
 #   installed_tree_test.sh BUILD_DIR APP_ID CHECK [ICON SIZES...]
-# CHECK "tree": the program, the desktop entry, the metainfo, and the icons
-# at every size (each PNG of its size) and as SVG; "desktop-entry" and
-# "metainfo": the installed file passes desktop-file-validate or appstreamcli
-# validate --no-net without a warning. Exits 77 (skipped) when the validator
-# is not installed.
+# CHECK "tree": the program, the desktop entry, the metainfo, the manual page
+# and the icons at every size (each PNG of its size) and as SVG;
+# "desktop-entry" and "metainfo": the installed file passes
+# desktop-file-validate or appstreamcli validate --no-net without a warning.
+# Exits 77 (skipped) when the validator is not installed.
 set -euo pipefail
 build=$1
 app_id=$2
@@ -33,7 +33,8 @@ png_size() {
 case $check in
   tree)
     for file in bin/brightness-example share/applications/brightness-example.desktop \
-      "share/metainfo/$app_id.metainfo.xml" share/icons/hicolor/scalable/apps/brightness-example.svg; do
+      "share/metainfo/$app_id.metainfo.xml" share/icons/hicolor/scalable/apps/brightness-example.svg \
+      share/man/man1/brightness-example.1; do
       [[ -s $prefix/$file ]] || fail "$file is not installed"
     done
     [[ -x $prefix/bin/brightness-example ]] || fail "the program is not executable"
