@@ -19,8 +19,21 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter)
       ChkAutoRedraw(ControlAs<QCheckBox>("ChkAutoRedraw")) {
   SetHelp(FrmBrightnessHelp());
   BindClick("ChkAutoRedraw", [this] { ChkAutoRedraw_Click(); });
-  BindClick("CmdBrightness", [this] { CmdBrightness_Click(); });
-  BindClick("CmdBrightnessBB", [this] { CmdBrightnessBB_Click(); });
+  // After a change that ran to its end, the picture's accessible
+  // description says what the change did; the handlers know nothing of it.
+  BindClick("CmdBrightness", [this] {
+    CmdBrightness_Click();
+    DescribeChange("DIB Sections");
+  });
+  BindClick("CmdBrightnessBB", [this] {
+    CmdBrightnessBB_Click();
+    DescribeChange("BitmapBits");
+  });
+}
+
+void frmBrightness::DescribeChange(std::string_view method) {
+  Picture1.setAccessibleDescription(
+      QString::fromStdString(ChangedPictureDescription(BrightnessFactor, method)));
 }
 
 QString frmBrightness::DescribeError(const std::exception_ptr& error) const {

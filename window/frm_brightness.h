@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <string_view>
 
 #include "brightness/pixel_array.h"
 #include "platform/forms/form.h"
@@ -39,6 +40,10 @@ class frmBrightness final : public forms::Form {
   QString DescribeError(const std::exception_ptr& error) const override;
 
  private:
+  // Gives the picture the accessible description of a change of
+  // BrightnessFactor by `method`.
+  void DescribeChange(std::string_view method);
+
   forms::PictureBoxWidget& Picture1;
   QLineEdit& TxtBrightness;
   QCheckBox& ChkAutoRedraw;

@@ -1,6 +1,7 @@
 #include "window/frm_brightness_description.h"
 
 #include <array>
+#include <cstdio>
 
 namespace window {
 namespace {
@@ -78,11 +79,14 @@ constexpr forms::FormDescription kFrmBrightness = {
 
 static_assert(forms::DescriptionIsValid(kFrmBrightness));
 
+constexpr char kPictureContent[] =
+    "a test card of grey ramps, colour patches, skin tones and fine detail";
+
 constexpr std::array<forms::ControlHelp, 3> kHelp = {{
     {.name = "Picture1",
      .accessible_name = "Picture",
-     .accessible_description = "A test card of grey ramps, colour patches, skin tones and fine "
-                               "detail, in the brightness the last change gave it."},
+     .accessible_description = "The starting picture: a test card of grey ramps, colour patches, "
+                               "skin tones and fine detail."},
     {.name = "CmdBrightness",
      .tool_tip = "Copies the picture into a 24-bit device-independent bitmap, changes every level "
                  "there through a 256-entry table and draws the copy back, column by column."},
@@ -97,5 +101,15 @@ constexpr std::array<forms::ControlHelp, 3> kHelp = {{
 const forms::FormDescription& FrmBrightnessDescription() { return kFrmBrightness; }
 
 std::span<const forms::ControlHelp> FrmBrightnessHelp() { return kHelp; }
+
+std::string ChangedPictureDescription(float factor, std::string_view method) {
+  // Six significant digits: what single precision holds of a typed percentage.
+  std::array<char, 32> percent{};
+  std::snprintf(percent.data(), percent.size(), "%.6g", static_cast<double>(factor) * 100.0);
+  std::string text = kPictureContent;
+  text[0] = 'A';
+  return text + ", after a brightness change of " + percent.data() + " % using " +
+         std::string(method) + ".";
+}
 
 }  // namespace window

@@ -5,6 +5,8 @@
 #define WINDOW_FRM_BRIGHTNESS_DESCRIPTION_H_
 
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "platform/forms/form_description.h"
 
@@ -15,6 +17,12 @@ namespace window {
 // The picture's accessible name and description, and each button's tooltip
 // before its first change, saying how its method works.
 [[nodiscard]] std::span<const forms::ControlHelp> FrmBrightnessHelp();
+
+// The picture's accessible description after a change by `factor` through
+// `method` (as the button's caption names it): "A test card of ..., after a
+// brightness change of 150 % using DIB Sections." Before any change it is
+// the help's, which says it is the starting picture.
+[[nodiscard]] std::string ChangedPictureDescription(float factor, std::string_view method);
 
 // Qt resource path of the program's icon.
 inline constexpr char kIconResource[] = ":/brightness/brightness.ico";

@@ -1,13 +1,17 @@
 // Accessible interfaces of the forms layer's own widgets, for assistive
-// tools: a form reports itself as a window (a frame), a picture box as an
-// image, with its name, description and the picture's size. The other
-// controls keep Qt's own interfaces.
+// tools: a form reports itself as a window (a frame) whose children come in
+// the tab order, a picture box as an image, with its name, description and
+// the picture's size and place. The other controls keep Qt's own interfaces.
+// On the AT-SPI accessibility bus of Linux desktops, which Qt's bridge serves
+// without an Image interface, the picture boxes get that interface too.
 #ifndef PLATFORM_FORMS_ACCESSIBILITY_H_
 #define PLATFORM_FORMS_ACCESSIBILITY_H_
 
 namespace forms {
 
-// Installs the interfaces' factory with Qt, once; later calls do nothing.
+// Installs the interfaces' factory with Qt, and the Image interface on the
+// accessibility bus whenever Qt's bridge becomes active; once, later calls do
+// nothing.
 void InstallAccessibleInterfaces();
 
 }  // namespace forms

@@ -389,19 +389,23 @@ void Form::ApplyColors(QWidget& widget, const ControlDescription& control) const
   widget.setPalette(own);
 }
 
-void Form::SetTabOrder() {
+std::vector<QWidget*> Form::ControlsInTabOrder() const {
   std::vector<const ControlDescription*> order;
   for (const ControlDescription& control : description_.controls) order.push_back(&control);
-  std::sort(order.begin(), order.end(),
-            [](const auto* a, const auto* b) { return a->tab_index < b->tab_index; });
-  for (size_t i = 1; i < order.size(); ++i) {
-    setTabOrder(&Control(order[i - 1]->name), &Control(order[i]->name));
-  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto* a, const auto* b) { return a->tab_index < b->tab_index; });
+  std::vector<QWidget*> controls;
+  for (const ControlDescription* control : order) controls.push_back(&Control(control->name));
+  return controls;
+}
+
+void Form::SetTabOrder() {
+  const std::vector<QWidget*> order = ControlsInTabOrder();
+  for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
   // The lowest tab index that can take the focus has it at start.
-  for (const ControlDescription* control : order) {
-    QWidget& widget = Control(control->name);
-    if (widget.focusPolicy() & Qt::TabFocus) {
-      widget.setFocus();
+  for (QWidget* widget : order) {
+    if (widget->focusPolicy() & Qt::TabFocus) {
+      widget->setFocus();
       break;
     }
   }

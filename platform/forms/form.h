@@ -83,6 +83,9 @@ class Form : public QWidget {
     return *control;
   }
   QWidget& Control(std::string_view name) const;
+  // The controls in their stored tab order, the order in which the keyboard
+  // and a screen reader go through the window.
+  std::vector<QWidget*> ControlsInTabOrder() const;
 
   // Gives the named controls their help texts; throws base::Error for
   // a name the form does not have.

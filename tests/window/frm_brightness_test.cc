@@ -380,6 +380,62 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(window->indexOfChild(picture) >= 0, true);
   }
 
+  // A screen reader goes through the window's children in the order a
+  // sighted user reads them: the stored tab order.
+  void AccessibleChildrenInTabOrder() {
+    Recorded w;
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w.form);
+    const QStringList expected = {"Picture1", "CmdBrightness", "TxtBrightness",
+                                  "Label1",   "ChkAutoRedraw", "CmdBrightnessBB"};
+    QStringList children;
+    for (int i = 0; i < window->childCount(); ++i) {
+      QAccessibleInterface* child = window->child(i);
+      QCOMPARE(window->indexOfChild(child), i);
+      QCOMPARE(child->parent()->object(), &w.form);
+      children << child->object()->objectName();
+    }
+    QCOMPARE(children, expected);
+    QVERIFY(window->child(-1) == nullptr && window->child(window->childCount()) == nullptr);
+  }
+
+  // The picture's description says what the last change that ran to its
+  // end did; a change that fails leaves it.
+  void PictureDescriptionTellsTheLastChange_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("DIB sections") << "CmdBrightness"
+                                  << "150"
+                                  << "150 % using DIB Sections.";
+    QTest::newRow("BitmapBits") << "CmdBrightnessBB"
+                                << "37.5"
+                                << "37.5 % using BitmapBits.";
+    QTest::newRow("empty text") << "CmdBrightness"
+                                << ""
+                                << "0 % using DIB Sections.";
+  }
+  void PictureDescriptionTellsTheLastChange() {
+    QFETCH(QString, button);
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    Recorded w;
+    QAccessibleImageInterface* image =
+        QAccessible::queryAccessibleInterface(&w.Picture1())->imageInterface();
+    const QString start = image->imageDescription();
+    QVERIFY2(start.startsWith("The starting picture: "), qPrintable(start));
+    w.TxtBrightness().setText(text);
+    w.Click(button);
+    const QString changed = image->imageDescription();
+    QVERIFY2(changed.startsWith("A test card") &&
+                 changed.endsWith(", after a brightness change of " + said),
+             qPrintable(changed));
+    QCOMPARE(w.Picture1().accessibleDescription(), changed);
+    w.TxtBrightness().setText(QString::fromStdString(Digits('1', 39)));
+    w.Click(button);
+    QCOMPARE(w.messages.size(), size_t{1});
+    QCOMPARE(image->imageDescription(), changed);
+  }
+
   // Before its first change a button's tooltip says how its method works;
   // after one, its tooltip and accessible description say what that change
   // cost. A change that fails, and the check box, leave the texts.
