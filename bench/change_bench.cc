@@ -14,9 +14,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <vector>
 
 #include "bench/baseline_buffers.h"
+#include "bench/picture_boxes.h"
 #include "bitmap/bitmap_bits.h"
 #include "bitmap/dib_transfer.h"
 #include "bitmap/surface/picture_surface.h"
@@ -34,19 +34,8 @@ size_t PictureBytes(int64_t width, int64_t height, int64_t bits_per_pixel) {
 }
 
 std::unique_ptr<surface::PictureBox> MakeBox(const benchmark::State& state) {
-  const auto width = static_cast<int32_t>(state.range(0));
-  const auto height = static_cast<int32_t>(state.range(1));
-  const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
-  std::vector<uint8_t> dib(stride * static_cast<size_t>(height));
-  uint32_t seed = 12345;
-  for (uint8_t& byte : dib) {
-    seed = seed * 1664525u + 1013904223u;
-    byte = static_cast<uint8_t>(seed >> 24);
-  }
-  auto box = std::make_unique<surface::PictureBox>(1, 1, static_cast<int32_t>(state.range(2)));
-  box->LoadPicture(width, height, dib);
-  box->SetAutoRedraw(state.range(3) != 0 ? bitmap::kTrue : bitmap::kFalse);
-  return box;
+  return MakeLoadedBox(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)),
+                       static_cast<int32_t>(state.range(2)), state.range(3) != 0, 0, 256);
 }
 
 void SeventeenCopies(BaselineCopy& copy) {

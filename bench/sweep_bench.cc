@@ -1,26 +1,32 @@
 // The sweep against the loops it is measured by: a memcpy of the same bytes
-// (the floor of any pass over them), the AVX2 kernel's own vector
-// instructions run without memory (its bound on this processor), and a plain
-// row-major loop through the same table.
+// (the floor of any pass over them), the vector instructions of the kernel
+// it runs, without memory (its bound on this processor, kernel_bounds.h),
+// the same pass without flush points, and a plain row-major loop through the
+// same table. BM_SweepKernel/<set> calls each vector kernel directly, so that
+// the AVX2 kernel is measured also where a wider one is chosen.
 // Arguments: width, height, bytes per pixel[, auto-redraw 1 or 0].
 //
 // Other programs share the machine, so a baseline timed in its own benchmark,
 // seconds before or after, can see another load. The sweep's rows therefore
 // also time their baselines themselves, in rounds that alternate the sweep and
-// each baseline, and report the median of the rounds' ratios: `x_memcpy` and,
-// with auto-redraw off, `x_bound`.
+// each baseline, and report the median of the rounds' ratios: `x_memcpy`;
+// with auto-redraw on `x_noflush`, over the same sweep without flush points;
+// with it off `x_bound`, over the kernel's instructions.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/cpu_kernels_internal.h"
 #include "bench/baseline_buffers.h"
+#include "bench/kernel_bounds.h"
 #include "brightness/level_table.h"
 #include "brightness/pixel_array.h"
 #include "brightness/sweep.h"
+#include "brightness/sweep_kernels_internal.h"
 
 namespace {
 
@@ -52,46 +58,6 @@ void Sweep(brightness::PixelArray& pixels, const brightness::BrightnessTable& ta
   benchmark::ClobberMemory();
 }
 
-#if defined(__x86_64__)
-// The AVX2 kernel's vector instructions for `vectors` vectors of 32 bytes,
-// each operation on registers only and none waiting for another: 16 vpshufb,
-// 8 vpor, 7 vpblendvb (8 when the fourth byte is kept), 3 vpaddb and a vpxor,
-// what the kernel issues per vector. However the kernel is scheduled, it
-// cannot be faster than these alone on this processor's ports.
-__attribute__((target("avx2"))) void KernelInstructions(size_t vectors, bool keep_fourth) {
-  for (size_t i = 0; i < vectors; ++i) {
-    asm volatile(
-        "vpxor %%ymm15, %%ymm14, %%ymm0\n"
-        "vpaddb %%ymm15, %%ymm14, %%ymm1\n"
-        "vpaddb %%ymm15, %%ymm14, %%ymm2\n"
-        "vpaddb %%ymm15, %%ymm14, %%ymm3\n"
-        "vpshufb %%ymm15, %%ymm14, %%ymm4\n vpshufb %%ymm15, %%ymm14, %%ymm5\n"
-        "vpshufb %%ymm15, %%ymm14, %%ymm6\n vpshufb %%ymm15, %%ymm14, %%ymm7\n"
-        "vpor %%ymm15, %%ymm14, %%ymm8\n vpor %%ymm15, %%ymm14, %%ymm9\n"
-        "vpblendvb %%ymm13, %%ymm15, %%ymm14, %%ymm10\n"
-        "vpshufb %%ymm15, %%ymm14, %%ymm4\n vpshufb %%ymm15, %%ymm14, %%ymm5\n"
-        "vpshufb %%ymm15, %%ymm14, %%ymm6\n vpshufb %%ymm15, %%ymm14, %%ymm7\n"
-        "vpor %%ymm15, %%ymm14, %%ymm8\n vpor %%ymm15, %%ymm14, %%ymm9\n"
-        "vpblendvb %%ymm13, %%ymm15, %%ymm14, %%ymm11\n"
-        "vpblendvb %%ymm13, %%ymm15, %%ymm14, %%ymm12\n"
-        "vpshufb %%ymm15, %%ymm14, %%ymm4\n vpshufb %%ymm15, %%ymm14, %%ymm5\n"
-        "vpshufb %%ymm15, %%ymm14, %%ymm6\n vpshufb %%ymm15, %%ymm14, %%ymm7\n"
-        "vpor %%ymm15, %%ymm14, %%ymm8\n vpor %%ymm15, %%ymm14, %%ymm9\n"
-        "vpblendvb %%ymm13, %%ymm15, %%ymm14, %%ymm10\n"
-        "vpblendvb %%ymm13, %%ymm15, %%ymm14, %%ymm11\n"
-        "vpshufb %%ymm15, %%ymm14, %%ymm4\n vpshufb %%ymm15, %%ymm14, %%ymm5\n"
-        "vpshufb %%ymm15, %%ymm14, %%ymm6\n vpshufb %%ymm15, %%ymm14, %%ymm7\n"
-        "vpor %%ymm15, %%ymm14, %%ymm8\n vpor %%ymm15, %%ymm14, %%ymm9\n"
-        "vpblendvb %%ymm13, %%ymm15, %%ymm14, %%ymm12\n"
-        "vpblendvb %%ymm13, %%ymm15, %%ymm14, %%ymm10\n" ::
-            : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
-              "xmm10", "xmm11", "xmm12");
-    if (keep_fourth) asm volatile("vpblendvb %%ymm13, %%ymm15, %%ymm14, %%ymm11" ::: "xmm11");
-  }
-  asm volatile("vzeroupper" ::: "memory");
-}
-#endif
-
 // The median over rounds of (time of `subject`) / (time of `baseline`), each
 // round timing one call of each, back to back.
 template <typename Subject, typename Baseline>
@@ -121,15 +87,42 @@ void BM_Sweep(benchmark::State& state) {
   BaselineCopy& copy = BaselineCopy::Of(pixels.Bytes().size());
   const auto sweep = [&] { Sweep(pixels, table, auto_redraw); };
   state.counters["x_memcpy"] = MedianRatio(sweep, [&] { copy.Run(); });
-#if defined(__x86_64__)
-  // Without flushes the block is whole rows, one run through the kernel.
-  if (!auto_redraw && base::internal::CpuRuns(base::internal::InstructionSet::kAvx2)) {
-    const size_t vectors = (pixels.Bytes().size() + 31) / 32;
-    const bool keep_fourth = pixels.BytesPerPixel() == 4;
-    state.counters["x_bound"] =
-        MedianRatio(sweep, [&] { KernelInstructions(vectors, keep_fourth); });
+  if (auto_redraw) {
+    state.counters["x_noflush"] = MedianRatio(sweep, [&] { Sweep(pixels, table, false); });
   }
-#endif
+  // Without flushes the block is whole rows, one run through the kernel.
+  const base::internal::InstructionSet kernel = RunningSweepKernel();
+  if (!auto_redraw && HasKernelBound(kernel)) {
+    state.counters["x_bound"] = MedianRatio(
+        sweep, [&] { RunKernelBound(kernel, pixels.Bytes().size(), pixels.BytesPerPixel()); });
+  }
+}
+
+// One vector kernel called directly on the whole picture as one run, as the
+// sweep calls it without flush points, whichever kernel the sweep chooses
+// here; `x_bound` is its time over its own instructions' (KernelBound).
+void SweepKernel(benchmark::State& state, const brightness::internal::SweepKernel& kernel) {
+  if (!HasKernelBound(kernel.needs)) {
+    state.SkipWithError("this processor does not run the kernel");
+    return;
+  }
+  brightness::PixelArray pixels = MakePixels(state);
+  const brightness::internal::ByteTable table =
+      brightness::internal::LowBytesOf(brightness::BuildBrightnessTable(1.5f));
+  const brightness::internal::RunBlock block{.bytes = pixels.Bytes(),
+                                             .run_bytes = pixels.Bytes().size(),
+                                             .stride = pixels.Bytes().size(),
+                                             .rows = 1,
+                                             .bytes_per_pixel = pixels.BytesPerPixel()};
+  const auto run = [&] {
+    kernel.run(block, table);
+    benchmark::DoNotOptimize(pixels.Data());
+    benchmark::ClobberMemory();
+  };
+  for (auto _ : state) run();
+  SetBytes(state, pixels);
+  state.counters["x_bound"] = MedianRatio(
+      run, [&] { RunKernelBound(kernel.needs, pixels.Bytes().size(), pixels.BytesPerPixel()); });
 }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -140,19 +133,16 @@ void BM_Memcpy(benchmark::State& state) {
 }
 
 #if defined(__x86_64__)
-// The AVX2 kernel's instructions alone for a picture's bytes, and the cycles
-// they take per 32 bytes at the clock measured just before.
-void BM_KernelBound(benchmark::State& state) {
-  if (!base::internal::CpuRuns(base::internal::InstructionSet::kAvx2)) {
-    state.SkipWithError("this processor has no AVX2");
+// A kernel's instructions alone for a picture's bytes (kernel_bounds.h).
+void KernelBound(benchmark::State& state, base::internal::InstructionSet set) {
+  if (!HasKernelBound(set)) {
+    state.SkipWithError("this processor does not run the kernel");
     return;
   }
   const auto bytes = static_cast<size_t>(state.range(0) * state.range(1) * state.range(2));
-  const size_t vectors = (bytes + 31) / 32;
-  const bool keep_fourth = state.range(2) == 4;
-  for (auto _ : state) KernelInstructions(vectors, keep_fourth);
+  const auto bytes_per_pixel = static_cast<int>(state.range(2));
+  for (auto _ : state) RunKernelBound(set, bytes, bytes_per_pixel);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
-  state.counters["vectors"] = static_cast<double>(vectors);
 }
 
 // The core's clock: a chain of dependent additions, one a cycle.
@@ -206,10 +196,27 @@ void SweepSizes(benchmark::internal::Benchmark* b) {
     }
 }
 
+// BM_KernelBound/<set>/... and BM_SweepKernel/<set>/... for every vector
+// kernel with a bound, named by its instruction set.
+bool RegisterKernels() {
+  for (const auto& kernel : brightness::internal::SweepKernels()) {
+    if (kernel.needs == base::internal::InstructionSet::kPlain ||
+        kernel.needs == base::internal::InstructionSet::kSsse3) {
+      continue;
+    }
+    const std::string name(kernel.name());
+    benchmark::RegisterBenchmark(("BM_KernelBound/" + name).c_str(), KernelBound, kernel.needs)
+        ->Apply(PictureSizes);
+    benchmark::RegisterBenchmark(("BM_SweepKernel/" + name).c_str(), SweepKernel, kernel)
+        ->Apply(PictureSizes);
+  }
+  return true;
+}
+const bool kKernelsRegistered = RegisterKernels();
+
 BENCHMARK(BM_Memcpy)->Apply(PictureSizes);
 #if defined(__x86_64__)
 BENCHMARK(BM_CoreClock);
-BENCHMARK(BM_KernelBound)->Apply(PictureSizes);
 #endif
 BENCHMARK(BM_RowMajorLut)->Apply(PictureSizes);
 BENCHMARK(BM_Sweep)->Apply(SweepSizes);
