@@ -1,10 +1,11 @@
 // One table type and one CPU check for every family of vector kernels (the
 // sweep's and the device interface's row conversions): each family lists its
 // variants fastest first, ending with the plain loop, and calls the first one
-// this processor runs, chosen once.
+// this processor runs and that gives the plain loop's bytes, chosen once.
 #ifndef BASE_CPU_KERNELS_INTERNAL_H_
 #define BASE_CPU_KERNELS_INTERNAL_H_
 
+#include <cstdio>
 #include <span>
 #include <string_view>
 
@@ -59,14 +60,31 @@ struct KernelVariant {
   bool Runs() const { return CpuRuns(needs); }
 };
 
-// The first variant that this processor runs. The tables end with the plain
-// loop, which runs everywhere, so one is always found.
-template <typename Kernel>
-Kernel FastestVariant(std::span<const KernelVariant<Kernel>> variants) {
-  for (const KernelVariant<Kernel>& variant : variants) {
-    if (variant.Runs()) return variant.run;
+// The first variant that this processor runs and for which
+// `agrees_with_plain(variant.run, plain)` holds, `plain` being the table's
+// last entry; the plain loop itself where none does. A processor can report an
+// instruction set that it runs wrongly (an emulator, an erratum, a kernel
+// miscompiled for a target the test machines lack), and a kernel that no test
+// machine could run has never been checked: each candidate is tried on a few
+// hundred bytes before it is trusted with pictures. One that gives other
+// bytes is named on standard error, with `family` (what the kernels do).
+template <typename Kernel, typename Agrees>
+Kernel FastestAgreeingVariant(std::string_view family,
+                              std::span<const KernelVariant<Kernel>> variants,
+                              const Agrees& agrees_with_plain) {
+  const Kernel plain = variants.back().run;
+  for (const KernelVariant<Kernel>& variant : variants.first(variants.size() - 1)) {
+    if (!variant.Runs()) continue;
+    if (agrees_with_plain(variant.run, plain)) return variant.run;
+    // Said once per family, at its first use: the program goes on with a
+    // slower kernel, and whoever reads its output learns why.
+    std::fprintf(stderr,
+                 "The %.*s kernel of %.*s gives other bytes than the plain loop on this "
+                 "processor; it is not used.\n",
+                 static_cast<int>(variant.name().size()), variant.name().data(),
+                 static_cast<int>(family.size()), family.data());
   }
-  return variants.back().run;
+  return plain;
 }
 
 }  // namespace base::internal

@@ -35,9 +35,12 @@ std::string VectorExtensions() {
   return found.empty() ? "none" : found;
 }
 
+// The sweep kernel that the program chooses: the fastest that this processor
+// runs and that gives the plain kernel's bytes.
 std::string SweepKernelName() {
+  const brightness::internal::BlockKernel chosen = brightness::internal::FastestSweepKernel();
   for (const auto& kernel : brightness::internal::SweepKernels()) {
-    if (kernel.Runs()) return std::string(kernel.name());
+    if (kernel.run == chosen) return std::string(kernel.name());
   }
   return "plain";
 }

@@ -1,5 +1,10 @@
 #include "brightness/sweep_kernels_internal.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
 #include "base/cpu_kernels_internal.h"
 
 #if defined(__x86_64__)
@@ -370,8 +375,66 @@ ByteTable LowBytesOf(const BrightnessTable& table) {
 
 std::span<const SweepKernel> SweepKernels() { return kKernels; }
 
+bool AgreesWithPlain(BlockKernel candidate, BlockKernel plain) {
+  // Entries that differ from their index and from each other, so that a byte
+  // looked up in the wrong entry, or not looked up, shows.
+  ByteTable table{};
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(255 - 7 * i);
+  constexpr size_t kWidestVector = 64;
+  constexpr size_t kRows = 2;
+  constexpr size_t kMostPixels = 256 + kWidestVector;
+  for (const int32_t bytes_per_pixel : {3, 4}) {
+    const auto pixel_bytes = static_cast<size_t>(bytes_per_pixel);
+    // Room for the longest block, its start moved to a 64-byte boundary and
+    // one byte past it, and a vector after it. Byte k of pixel p holds
+    // p + 85 k: every value in every byte of a pixel over 256 pixels. Filled
+    // once: a shorter block is a prefix of a longer one.
+    const size_t most_span = (2 * kRows - 1) * kMostPixels * pixel_bytes;
+    std::vector<uint8_t> before(2 * kWidestVector + 1 + most_span + kWidestVector);
+    for (size_t i = 0; i < before.size(); ++i) {
+      before[i] = static_cast<uint8_t>(i / pixel_bytes + 85 * (i % pixel_bytes));
+    }
+    const auto address = reinterpret_cast<uintptr_t>(before.data());
+    const size_t aligned = kWidestVector - address % kWidestVector;
+    std::vector<uint8_t> by_candidate = before;
+    std::vector<uint8_t> by_plain = before;
+    for (const size_t first_pixels : {size_t{0}, size_t{256}}) {
+      for (size_t pixels = first_pixels; pixels <= first_pixels + kWidestVector; ++pixels) {
+        const size_t run_bytes = pixels * pixel_bytes;
+        // One pixel's bytes between the rows, which must not change, nor
+        // any byte before or after the block.
+        const size_t stride = run_bytes + pixel_bytes;
+        const size_t span = (kRows - 1) * stride + run_bytes;
+        const size_t compared = 2 * kWidestVector + 1 + span + kWidestVector;
+        for (const size_t start : {aligned, aligned + 1}) {
+          const auto block_in = [&](std::vector<uint8_t>& bytes) {
+            return RunBlock{.bytes = std::span<uint8_t>(bytes).subspan(start, span),
+                            .run_bytes = run_bytes,
+                            .stride = stride,
+                            .rows = kRows,
+                            .bytes_per_pixel = bytes_per_pixel};
+          };
+          std::copy_n(before.begin(), compared, by_candidate.begin());
+          std::copy_n(before.begin(), compared, by_plain.begin());
+          candidate(block_in(by_candidate), table);
+          plain(block_in(by_plain), table);
+          if (!std::equal(by_candidate.begin(), by_candidate.begin() + compared,
+                          by_plain.begin())) {
+            return false;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+BlockKernel ChooseSweepKernel(std::span<const SweepKernel> kernels) {
+  return base::internal::FastestAgreeingVariant("the sweep", kernels, AgreesWithPlain);
+}
+
 BlockKernel FastestSweepKernel() {
-  static const BlockKernel fastest = base::internal::FastestVariant(SweepKernels());
+  static const BlockKernel fastest = ChooseSweepKernel(SweepKernels());
   return fastest;
 }
 

@@ -2,7 +2,8 @@
 // block of row runs through a byte table.
 // One plain kernel that runs anywhere, and vector kernels for x86-64
 // instruction sets, each giving exactly the plain kernel's bytes. Internal to
-// brightness/; the sweep picks the fastest kernel the machine runs, once.
+// brightness/; the sweep picks the fastest kernel the machine runs and that
+// gives the plain kernel's bytes here, once.
 #ifndef BRIGHTNESS_SWEEP_KERNELS_INTERNAL_H_
 #define BRIGHTNESS_SWEEP_KERNELS_INTERNAL_H_
 
@@ -44,8 +45,18 @@ using SweepKernel = base::internal::KernelVariant<BlockKernel>;
 // every machine runs.
 std::span<const SweepKernel> SweepKernels();
 
-// The first kernel of SweepKernels() that this machine runs, chosen at the
-// first call.
+// Whether `candidate` writes exactly the bytes that `plain` writes, on blocks
+// of two rows at 3 and 4 bytes a pixel whose runs hold every byte value in
+// every byte of a pixel, with runs of every length from 0 to 64 pixels and from
+// 256 to 320 (so every tail past a whole number of vectors, up to the widest
+// vector), starting on a 64-byte boundary and one byte past it.
+bool AgreesWithPlain(BlockKernel candidate, BlockKernel plain);
+
+// The first of `kernels` (fastest first, the plain one last) that this machine
+// runs and that agrees with the plain one; the plain one where none does.
+BlockKernel ChooseSweepKernel(std::span<const SweepKernel> kernels);
+
+// ChooseSweepKernel(SweepKernels()), chosen at the first call.
 BlockKernel FastestSweepKernel();
 
 }  // namespace brightness::internal

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -379,10 +382,6 @@ constexpr RowKernelVariant kRgb565ToBgr24[] = {{InstructionSet::kPlain, Rgb565To
 
 #endif
 
-RowKernel Fastest(std::span<const RowKernelVariant> variants) {
-  return base::internal::FastestVariant(variants);
-}
-
 }  // namespace
 
 std::span<const RowKernelVariant> Bgr24ToBgrx32Variants() { return kBgr24ToBgrx32; }
@@ -390,20 +389,66 @@ std::span<const RowKernelVariant> Bgrx32ToBgr24Variants() { return kBgrx32ToBgr2
 std::span<const RowKernelVariant> Bgr24ToRgb565Variants() { return kBgr24ToRgb565; }
 std::span<const RowKernelVariant> Rgb565ToBgr24Variants() { return kRgb565ToBgr24; }
 
+bool AgreesWithPlain(RowKernel candidate, RowKernel plain, size_t src_pixel_bytes,
+                     size_t dst_pixel_bytes) {
+  constexpr size_t kWidestVector = 64;
+  constexpr size_t kMostPixels = 256 + kWidestVector;
+  constexpr uint8_t kGuardByte = 0xEE;
+  std::vector<uint8_t> src(2 * kWidestVector + kMostPixels * src_pixel_bytes);
+  // The destination with at least a vector's guard bytes on either side.
+  std::vector<uint8_t> by_candidate(4 * kWidestVector + kMostPixels * dst_pixel_bytes);
+  std::vector<uint8_t> by_plain(by_candidate.size());
+  const auto src_address = reinterpret_cast<uintptr_t>(src.data());
+  const auto dst_address = reinterpret_cast<uintptr_t>(by_candidate.data());
+  for (const size_t misalign : {size_t{0}, size_t{1}}) {
+    // Both rows on a 64-byte boundary, then one byte past it. Byte k of
+    // source pixel p holds p + 97 k: every value in every byte of a pixel
+    // over 256 pixels. Filled once: a shorter row is a prefix of a longer one.
+    const size_t src_start = kWidestVector - src_address % kWidestVector + misalign;
+    const size_t dst_start = 2 * kWidestVector - dst_address % kWidestVector + misalign;
+    for (size_t i = 0; src_start + i < src.size(); ++i) {
+      src[src_start + i] = static_cast<uint8_t>(i / src_pixel_bytes + 97 * (i % src_pixel_bytes));
+    }
+    for (const size_t first_pixels : {size_t{0}, size_t{256}}) {
+      for (size_t pixels = first_pixels; pixels <= first_pixels + kWidestVector; ++pixels) {
+        const size_t dst_bytes = pixels * dst_pixel_bytes;
+        const size_t compared = dst_start + dst_bytes + kWidestVector;
+        std::fill_n(by_candidate.begin(), compared, kGuardByte);
+        std::fill_n(by_plain.begin(), compared, kGuardByte);
+        const auto row = std::span<const uint8_t>(src).subspan(src_start, pixels * src_pixel_bytes);
+        candidate(row, std::span<uint8_t>(by_candidate).subspan(dst_start, dst_bytes));
+        plain(row, std::span<uint8_t>(by_plain).subspan(dst_start, dst_bytes));
+        if (!std::equal(by_candidate.begin(), by_candidate.begin() + compared, by_plain.begin())) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+RowKernel ChooseRowKernel(std::span<const RowKernelVariant> variants, size_t src_pixel_bytes,
+                          size_t dst_pixel_bytes) {
+  return base::internal::FastestAgreeingVariant(
+      "the row conversions", variants, [=](RowKernel candidate, RowKernel plain) {
+        return AgreesWithPlain(candidate, plain, src_pixel_bytes, dst_pixel_bytes);
+      });
+}
+
 void Bgr24ToBgrx32(std::span<const uint8_t> src, std::span<uint8_t> dst) {
-  static const RowKernel kernel = Fastest(kBgr24ToBgrx32);
+  static const RowKernel kernel = ChooseRowKernel(kBgr24ToBgrx32, kBgrBytes, kBgrxBytes);
   kernel(src, dst);
 }
 void Bgrx32ToBgr24(std::span<const uint8_t> src, std::span<uint8_t> dst) {
-  static const RowKernel kernel = Fastest(kBgrx32ToBgr24);
+  static const RowKernel kernel = ChooseRowKernel(kBgrx32ToBgr24, kBgrxBytes, kBgrBytes);
   kernel(src, dst);
 }
 void Bgr24ToRgb565(std::span<const uint8_t> src, std::span<uint8_t> dst) {
-  static const RowKernel kernel = Fastest(kBgr24ToRgb565);
+  static const RowKernel kernel = ChooseRowKernel(kBgr24ToRgb565, kBgrBytes, k565Bytes);
   kernel(src, dst);
 }
 void Rgb565ToBgr24(std::span<const uint8_t> src, std::span<uint8_t> dst) {
-  static const RowKernel kernel = Fastest(kRgb565ToBgr24);
+  static const RowKernel kernel = ChooseRowKernel(kRgb565ToBgr24, k565Bytes, kBgrBytes);
   kernel(src, dst);
 }
 

@@ -1,7 +1,8 @@
 // Row kernels: the per-scan-line pixel conversions between B, G, R triples
 // (a 24-bit DIB line) and the 32- and 16-bit device formats, each in every
 // variant compiled for this machine (vector ones picked at run time by a CPU
-// check), plus converters that call the fastest variant this CPU runs.
+// check and a check of their bytes), plus converters that call the fastest
+// variant this CPU runs that gives the plain loop's bytes.
 //
 // Every kernel converts min(src.size() / source pixel bytes,
 // dst.size() / destination pixel bytes) pixels from the start of both spans,
@@ -11,6 +12,7 @@
 #ifndef PLATFORM_GDI_ROW_KERNELS_INTERNAL_H_
 #define PLATFORM_GDI_ROW_KERNELS_INTERNAL_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -29,7 +31,21 @@ std::span<const RowKernelVariant> Bgrx32ToBgr24Variants();
 std::span<const RowKernelVariant> Bgr24ToRgb565Variants();  // drops low bits
 std::span<const RowKernelVariant> Rgb565ToBgr24Variants();  // repeats top bits
 
-// The fastest supported variant of each, chosen on first use.
+// Whether `candidate` writes exactly the bytes that `plain` writes, converting
+// pixels of src_pixel_bytes to dst_pixel_bytes: on rows that hold every byte
+// value in every byte of a pixel, of every length from 0 to 64 pixels and from
+// 256 to 320 (so every tail past a whole number of vectors, up to the widest
+// vector), with both rows on a 64-byte boundary and one byte past it, and
+// guard bytes around the destination that must stay as they are.
+bool AgreesWithPlain(RowKernel candidate, RowKernel plain, size_t src_pixel_bytes,
+                     size_t dst_pixel_bytes);
+
+// The first of `variants` (fastest first, the plain loop last) that this CPU
+// runs and that agrees with the plain loop; the plain loop where none does.
+RowKernel ChooseRowKernel(std::span<const RowKernelVariant> variants, size_t src_pixel_bytes,
+                          size_t dst_pixel_bytes);
+
+// The chosen variant of each, chosen on first use.
 void Bgr24ToBgrx32(std::span<const uint8_t> src, std::span<uint8_t> dst);
 void Bgrx32ToBgr24(std::span<const uint8_t> src, std::span<uint8_t> dst);
 void Bgr24ToRgb565(std::span<const uint8_t> src, std::span<uint8_t> dst);

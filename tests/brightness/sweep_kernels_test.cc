@@ -183,6 +183,88 @@ TEST_P(EachSweepKernel, EveryLevelOfEveryByteGoesThroughTheTable) {
   }
 }
 
+TEST_P(EachSweepKernel, PassesTheCheckBeforeFirstUse) {
+  EXPECT_TRUE(AgreesWithPlain(kernel().run, SweepKernels().back().run)) << kernel().name();
+}
+
+// Kernels that are right but for one fault each, which the check before first
+// use must catch: the plain kernel's work, then the fault.
+void Plain(const RunBlock& block, const ByteTable& table) {
+  SweepKernels().back().run(block, table);
+}
+
+void WrongForOneLevel(const RunBlock& block, const ByteTable& table) {
+  const std::vector<uint8_t> before(block.bytes.begin(), block.bytes.end());
+  Plain(block, table);
+  for (size_t i = 0; i < before.size(); ++i)
+    if (before[i] == 200 && block.bytes[i] == table[200]) block.bytes[i] ^= 1;
+}
+
+void WrongAtOneTailLength(const RunBlock& block, const ByteTable& table) {
+  Plain(block, table);
+  if (block.run_bytes % 64 == 37) block.bytes[block.run_bytes - 1] ^= 1;
+}
+
+void WrongOnAnOddAddress(const RunBlock& block, const ByteTable& table) {
+  Plain(block, table);
+  if (reinterpret_cast<uintptr_t>(block.bytes.data()) % 2 == 1 && block.run_bytes > 0) {
+    block.bytes[0] ^= 1;
+  }
+}
+
+void WritesBetweenRows(const RunBlock& block, const ByteTable& table) {
+  Plain(block, table);
+  if (block.rows > 1 && block.stride > block.run_bytes) block.bytes[block.run_bytes] = 0;
+}
+
+void ChangesTheFourthByte(const RunBlock& block, const ByteTable& table) {
+  Plain(block, table);
+  if (block.bytes_per_pixel == 4 && block.run_bytes > 0) block.bytes[3] = table[block.bytes[3]];
+}
+
+void WrongInTheLastRow(const RunBlock& block, const ByteTable& table) {
+  RunBlock all_but_last = block;
+  all_but_last.rows = block.rows == 0 ? 0 : block.rows - 1;
+  Plain(all_but_last, table);
+}
+
+struct FaultyKernel {
+  const char* fault;
+  BlockKernel run;
+};
+
+constexpr FaultyKernel kFaultyKernels[] = {
+    {"wrong for one level", WrongForOneLevel},
+    {"wrong at one tail length", WrongAtOneTailLength},
+    {"wrong on an odd address", WrongOnAnOddAddress},
+    {"writes between rows", WritesBetweenRows},
+    {"changes the fourth byte", ChangesTheFourthByte},
+    {"leaves the last row", WrongInTheLastRow},
+};
+
+TEST(SweepKernelsTest, AKernelThatDiffersIsPassedOverForTheNextOne) {
+  using base::internal::InstructionSet;
+  const SweepKernel& plain = SweepKernels().back();
+  // The fastest real kernel that this processor runs, which must be chosen
+  // after the faulty one (the plain one where no vector kernel runs).
+  const BlockKernel next = ChooseSweepKernel(SweepKernels());
+  for (const FaultyKernel& faulty : kFaultyKernels) {
+    SCOPED_TRACE(faulty.fault);
+    EXPECT_FALSE(AgreesWithPlain(faulty.run, plain.run));
+    const SweepKernel with_next[] = {
+        {InstructionSet::kPlain, faulty.run}, {InstructionSet::kPlain, next}, plain};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ChooseSweepKernel(with_next), next);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "The plain kernel of the sweep gives other bytes than the plain loop on this "
+              "processor; it is not used.\n");
+    const SweepKernel alone[] = {{InstructionSet::kPlain, faulty.run}, plain};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ChooseSweepKernel(alone), plain.run);
+    testing::internal::GetCapturedStderr();
+  }
+}
+
 TEST(SweepKernelsTest, LowBytesOfKeepsTheLowEightBits) {
   BrightnessTable table{};
   for (size_t i = 0; i < 256; ++i) table[i] = static_cast<int32_t>(i * 0x01010101u + 0x300u);

@@ -3,6 +3,7 @@
 // every source offset mod 4, with guard bytes around the destination. Each
 // source row ends where its allocation ends, so a read past it is caught by
 // AddressSanitizer.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -157,6 +158,88 @@ TEST(RowKernels, ShortDestinationBoundsThePixelsConverted) {
         ASSERT_EQ(out[kGuardBytes + i], kGuard) << "byte " << i << " of a pixel that does not fit";
       }
     }
+  }
+}
+
+TEST(RowKernels, EverySupportedVariantPassesTheCheckBeforeFirstUse) {
+  for (const Conversion& conversion : kConversions) {
+    for (const RowKernelVariant& variant : conversion.variants) {
+      if (!variant.Runs()) continue;  // reported by the test above
+      EXPECT_TRUE(gdi::internal::AgreesWithPlain(variant.run, conversion.variants.back().run,
+                                                 conversion.src_pixel, conversion.dst_pixel))
+          << conversion.name << " " << variant.name();
+    }
+  }
+}
+
+// Conversions of B, G, R triples to B, G, R, 255 quads that are right but for
+// one fault each, which the check before first use must catch: the plain
+// loop's work, then the fault.
+void PlainBgr24ToBgrx32(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  gdi::internal::Bgr24ToBgrx32Variants().back().run(src, dst);
+}
+
+void WrongForOneValue(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  PlainBgr24ToBgrx32(src, dst);
+  for (size_t x = 0; 3 * x + 2 < src.size() && 4 * x + 3 < dst.size(); ++x) {
+    if (src[3 * x + 1] == 201) dst[4 * x + 1] ^= 1;
+  }
+}
+
+void WrongAtOneTailLength(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  PlainBgr24ToBgrx32(src, dst);
+  if (dst.size() % 64 == 44) dst.back() ^= 1;
+}
+
+void WrongOnAnOddAddress(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  PlainBgr24ToBgrx32(src, dst);
+  if (reinterpret_cast<uintptr_t>(src.data()) % 2 == 1 && !dst.empty()) dst[0] ^= 1;
+}
+
+void WritesPastTheRow(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  PlainBgr24ToBgrx32(src, dst);
+  // The byte after the row: what a vector store past its end would change.
+  if (dst.size() % 64 == 60) *(dst.data() + dst.size()) = 0;
+}
+
+void LeavesTheLastPixel(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  PlainBgr24ToBgrx32(src.first(src.size() - std::min<size_t>(src.size(), 3)), dst);
+}
+
+struct FaultyKernel {
+  const char* fault;
+  gdi::internal::RowKernel run;
+};
+
+constexpr FaultyKernel kFaultyKernels[] = {
+    {"wrong for one value", WrongForOneValue},
+    {"wrong at one tail length", WrongAtOneTailLength},
+    {"wrong on an odd address", WrongOnAnOddAddress},
+    {"writes past the row", WritesPastTheRow},
+    {"leaves the last pixel", LeavesTheLastPixel},
+};
+
+TEST(RowKernels, AVariantThatDiffersIsPassedOverForTheNextOne) {
+  using base::internal::InstructionSet;
+  const std::span<const RowKernelVariant> variants = gdi::internal::Bgr24ToBgrx32Variants();
+  const RowKernelVariant& plain = variants.back();
+  // The fastest real variant that this processor runs, which must be chosen
+  // after the faulty one (the plain loop where no vector variant runs).
+  const gdi::internal::RowKernel next = gdi::internal::ChooseRowKernel(variants, 3, 4);
+  for (const FaultyKernel& faulty : kFaultyKernels) {
+    SCOPED_TRACE(faulty.fault);
+    EXPECT_FALSE(gdi::internal::AgreesWithPlain(faulty.run, plain.run, 3, 4));
+    const RowKernelVariant with_next[] = {
+        {InstructionSet::kPlain, faulty.run}, {InstructionSet::kPlain, next}, plain};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gdi::internal::ChooseRowKernel(with_next, 3, 4), next);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "The plain kernel of the row conversions gives other bytes than the plain loop on "
+              "this processor; it is not used.\n");
+    const RowKernelVariant alone[] = {{InstructionSet::kPlain, faulty.run}, plain};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gdi::internal::ChooseRowKernel(alone, 3, 4), plain.run);
+    testing::internal::GetCapturedStderr();
   }
 }
 
