@@ -7,6 +7,7 @@
 #include "platform/gdi/row_kernels_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <limits>
@@ -73,6 +74,8 @@ struct DeviceBitmap {
   // Never null; bmWidthBytes x bmHeight bytes, possibly shared with other
   // bitmaps of the same size and depth, which then hold the same picture.
   SharedBytes bits;
+  // The pixels that writes changed since TakeChangedRect last took them.
+  PixelRect changed;
 };
 
 // Whether writing every pixel writes every byte: no scan line has a padding
@@ -281,6 +284,63 @@ void DibRowToDevice(int32_t depth, std::span<const uint8_t> src, std::span<uint8
   }
 }
 
+// Runs are compared in chunks of this many bytes, a few machine words whose
+// difference the compiler folds into vector instructions; the chunk that
+// differs is then searched byte by byte.
+constexpr size_t kCompareChunk = 32;
+
+bool ChunksEqual(const uint8_t* a, const uint8_t* b) {
+  uint64_t difference = 0;
+  for (size_t k = 0; k < kCompareChunk; k += sizeof(uint64_t)) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a + k, sizeof x);
+    std::memcpy(&y, b + k, sizeof y);
+    difference |= x ^ y;
+  }
+  return difference == 0;
+}
+
+// The first offset at which two runs of one length differ, or their length.
+size_t FirstDifference(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+  const size_t n = a.size();
+  size_t i = 0;
+  while (i + kCompareChunk <= n && ChunksEqual(a.data() + i, b.data() + i)) i += kCompareChunk;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// One past the last offset at which two runs of one length differ, or 0.
+size_t EndOfDifference(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+  size_t end = a.size();
+  while (end >= kCompareChunk &&
+         ChunksEqual(a.data() + end - kCompareChunk, b.data() + end - kCompareChunk)) {
+    end -= kCompareChunk;
+  }
+  while (end > 0 && a[end - 1] == b[end - 1]) --end;
+  return end;
+}
+
+// Widens `changed` by the pixels of one run of scan line `row`, starting at
+// column `column`, whose bytes differ between `now` and `before` (both the
+// run's pixel bytes, no padding).
+void NoteChanges(std::span<const uint8_t> now, std::span<const uint8_t> before,
+                 size_t bytes_per_pixel, int64_t column, int64_t row, PixelRect& changed) {
+  const size_t first = FirstDifference(now, before);
+  if (first == now.size()) return;
+  const size_t end = EndOfDifference(now, before);
+  const PixelRect run{
+      static_cast<int32_t>(column + static_cast<int64_t>(first / bytes_per_pixel)),
+      static_cast<int32_t>(row),
+      static_cast<int32_t>(column + static_cast<int64_t>((end - 1) / bytes_per_pixel + 1)),
+      static_cast<int32_t>(row + 1)};
+  changed = changed.Hull(run);
+}
+
+// In-place writes save the bytes they overwrite in pieces of this size, to
+// compare them afterwards, so that no write needs memory of its own.
+constexpr size_t kSavedBytes = 4096;
+
 // A half-open range [begin, end) of offsets into a source and destination
 // run of `length`, cut so that both stay inside [0, size).
 struct Span1D {
@@ -295,6 +355,13 @@ Span1D Clip(int64_t src_origin, int64_t src_size, int64_t dst_origin, int64_t ds
 }
 
 }  // namespace
+
+PixelRect PixelRect::Hull(const PixelRect& other) const {
+  if (other.Empty()) return *this;
+  if (Empty()) return other;
+  return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
+          std::max(bottom, other.bottom)};
+}
 
 std::optional<int32_t> DeviceScanLineBytes(int32_t width, int32_t depth) {
   if (width < 0 || !IsSupportedDepth(depth)) return std::nullopt;
@@ -328,7 +395,7 @@ HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t depth) {
   const int64_t total = int64_t{*width_bytes} * height;
   if (total > kMaxBytes) return 0;
   const int32_t bits_per_pixel = BitsPerPixelOf(depth);
-  DeviceBitmap bitmap{width, height, *width_bytes, bits_per_pixel, depth, {}};
+  DeviceBitmap bitmap{width, height, *width_bytes, bits_per_pixel, depth, {}, {}};
   try {
     bitmap.bits = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(total), 0);
   } catch (const std::bad_alloc&) {
@@ -346,7 +413,9 @@ HBITMAP CreateSharedBitmap(HBITMAP from) {
   LockedTable table;
   const DeviceBitmap* source = table->Find<DeviceBitmap>(from);
   if (source == nullptr) return 0;
-  return table->Add(DeviceBitmap(*source));
+  DeviceBitmap copy(*source);
+  copy.changed = {};
+  return table->Add(std::move(copy));
 }
 
 HDC CreateMemoryDC(HBITMAP bitmap) { return CreateWindowDC(bitmap, {}); }
@@ -375,6 +444,13 @@ bool CopyBitmapBits(HBITMAP from, HBITMAP to) {
   }
   table->Share(*source, *target);
   return true;
+}
+
+std::optional<PixelRect> TakeChangedRect(HBITMAP bitmap) {
+  LockedTable table;
+  DeviceBitmap* found = table->Find<DeviceBitmap>(bitmap);
+  if (found == nullptr) return std::nullopt;
+  return std::exchange(found->changed, PixelRect{});
 }
 
 std::optional<DeviceBitmapView> AccessBitmap(HBITMAP bitmap) {
@@ -468,21 +544,48 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
     const bool whole = x_dest + cols.begin == 0 && x_dest + cols.end == target->width &&
                        y_dest + rows.begin == 0 && y_dest + rows.end == target->height &&
                        HasNoPadding(*target);
-    if (rows.begin < rows.end && !table->Unshare(*target, whole)) return 0;
+    // What the bitmap held, kept when other bitmaps share it, to tell what
+    // this drawing changed; bytes of its own are compared as they go.
+    SharedBytes before;
+    if (rows.begin < rows.end) {
+      if (target->bits.use_count() > 1) before = target->bits;
+      if (!table->Unshare(*target, whole)) return 0;
+    }
 
     const size_t pixels = static_cast<size_t>(cols.end - cols.begin);
     const size_t device_pixel = static_cast<size_t>(target->bits_per_pixel / 8);
-    const size_t device_column = static_cast<size_t>(x_dest + cols.begin) * device_pixel;
+    const int64_t first_column = x_dest + cols.begin;
+    const size_t device_column = static_cast<size_t>(first_column) * device_pixel;
     const size_t dib_column = static_cast<size_t>(x_src + cols.begin) * 3;
+    const size_t saved_pixels = kSavedBytes / device_pixel;
+    PixelRect changed;
     for (int64_t k = rows.begin; k < rows.end; ++k) {
       const size_t dib_line = static_cast<size_t>(dib_height - 1 - (y_src + k));
-      const size_t device_row = static_cast<size_t>(y_dest + k);
-      DibRowToDevice(
-          target->depth, bits.subspan(dib_line * static_cast<size_t>(*stride) + dib_column),
-          std::span<uint8_t>(*target->bits)
-              .subspan(device_row * static_cast<size_t>(target->width_bytes) + device_column),
-          pixels);
+      const int64_t device_row = y_dest + k;
+      const size_t line_start =
+          static_cast<size_t>(device_row) * static_cast<size_t>(target->width_bytes) +
+          device_column;
+      const std::span<const uint8_t> source =
+          bits.subspan(dib_line * static_cast<size_t>(*stride) + dib_column);
+      const std::span<uint8_t> line =
+          std::span<uint8_t>(*target->bits).subspan(line_start, pixels * device_pixel);
+      if (before) {
+        DibRowToDevice(target->depth, source, line, pixels);
+        NoteChanges(line, std::span<const uint8_t>(*before).subspan(line_start, line.size()),
+                    device_pixel, first_column, device_row, changed);
+        continue;
+      }
+      std::array<uint8_t, kSavedBytes> saved;
+      for (size_t done = 0; done < pixels; done += saved_pixels) {
+        const size_t count = std::min(saved_pixels, pixels - done);
+        const std::span<uint8_t> piece = line.subspan(done * device_pixel, count * device_pixel);
+        std::copy(piece.begin(), piece.end(), saved.begin());
+        DibRowToDevice(target->depth, source.subspan(3 * done), piece, count);
+        NoteChanges(piece, std::span<const uint8_t>(saved).first(piece.size()), device_pixel,
+                    first_column + static_cast<int64_t>(done), device_row, changed);
+      }
     }
+    target->changed = target->changed.Hull(changed);
     drawn = rows.end - rows.begin;
     if (drawn > 0) shown = context->shown;
   }
@@ -506,8 +609,24 @@ int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bi
   if (found == nullptr) return 0;
   const size_t bytes = WholeScanLineBytes(*found, count, bits.size());
   if (bytes == 0) return 0;
+  // What the bitmap held: compared after the copy when other bitmaps share
+  // it, else its own bytes, compared before they are overwritten.
+  SharedBytes before;
+  if (found->bits.use_count() > 1) before = found->bits;
   if (!table->Unshare(*found, bytes == found->bits->size() && HasNoPadding(*found))) return 0;
-  std::memcpy(found->bits->data(), bits.data(), bytes);
+  const std::span<const uint8_t> old = before ? *before : *found->bits;
+  const size_t line = static_cast<size_t>(found->width_bytes);
+  const size_t pixel = static_cast<size_t>(found->bits_per_pixel / 8);
+  const size_t pixel_bytes = static_cast<size_t>(found->width) * pixel;
+  // Line by line, so that each line is compared and copied while it is in
+  // the cache.
+  PixelRect changed;
+  for (size_t start = 0; start < bytes; start += line) {
+    NoteChanges(bits.subspan(start, pixel_bytes), old.subspan(start, pixel_bytes), pixel, 0,
+                static_cast<int64_t>(start / line), changed);
+    std::memcpy(found->bits->data() + start, bits.data() + start, line);
+  }
+  found->changed = found->changed.Hull(changed);
   return static_cast<int32_t>(bytes);
 }
 

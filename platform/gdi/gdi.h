@@ -28,6 +28,14 @@
 // hold its own picture; the sharing shows in costs and in how long
 // AccessBitmap's spans stay valid.
 //
+// Changes: every bitmap keeps the rectangle of pixels that writes through the
+// pixel calls changed since it was last taken (TakeChangedRect). A write
+// counts only the pixels whose bytes it changed: one that leaves a pixel as it
+// was does not count, and padding bytes are no pixel's. The calls still do
+// all of their work; the record is found on the way. Sharing bytes
+// (CopyBitmapBits, CreateSharedBitmap) records nothing: what it changes is
+// for its caller to know.
+//
 // Thread safety: the handle table is guarded, so calls from several threads
 // do not race on it; bytes reached through AccessBitmap are the caller's to
 // guard. Callbacks run with no lock held and may call back in.
@@ -196,6 +204,26 @@ struct DeviceBitmapView {
   std::span<const uint8_t> bits;
 };
 [[nodiscard]] std::optional<DeviceBitmapView> AccessBitmap(HBITMAP bitmap);
+
+// A rectangle of a bitmap's pixels: columns [left, right), scan lines
+// [top, bottom) counted from the top. Empty when it holds no pixel.
+struct PixelRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+
+  bool Empty() const { return left >= right || top >= bottom; }
+  // The smallest rectangle holding both.
+  PixelRect Hull(const PixelRect& other) const;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// The bounding rectangle of the pixels that writes changed in the bitmap
+// since the last call for it (or its making), every write's own bounding
+// rectangle merged; empty when none changed. Starts the record afresh.
+// nullopt for a handle that is not a live bitmap.
+[[nodiscard]] std::optional<PixelRect> TakeChangedRect(HBITMAP bitmap);
 
 // Bytes per device scan line for a width and depth, or nullopt for a
 // negative width, an unsupported depth or a count beyond int32_t.
