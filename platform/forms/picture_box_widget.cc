@@ -29,7 +29,8 @@ QImage ImageOfDeviceBits(const gdi::DeviceBitmapView& view) {
 
 PictureBoxWidget::PictureBoxWidget(int32_t width, int32_t height, int32_t bits_per_pixel,
                                    QWidget* parent)
-    : QWidget(parent), box_(width, height, bits_per_pixel, [this] { RepaintNow(); }) {
+    : QWidget(parent),
+      box_(width, height, bits_per_pixel, [this](const surface::Region&) { RepaintNow(); }) {
   // The picture is opaque and repainted whole; nothing below needs painting.
   setAttribute(Qt::WA_OpaquePaintEvent);
 }

@@ -30,8 +30,7 @@ gdi::DeviceBitmapView ViewOf(const gdi::UniqueObject& bitmap) {
 
 }  // namespace
 
-PictureBox::PictureBox(int32_t width, int32_t height, int32_t bits_per_pixel,
-                       std::function<void()> repaint)
+PictureBox::PictureBox(int32_t width, int32_t height, int32_t bits_per_pixel, Repaint repaint)
     : bits_per_pixel_(bits_per_pixel),
       repaint_(std::move(repaint)),
       surfaces_(MakeSurfaces(width, height, bits_per_pixel)),
@@ -59,6 +58,8 @@ PictureBox::Surfaces PictureBox::MakeSurfaces(int32_t width, int32_t height, int
       throw ControlError("The picture box cannot convert the picture to " +
                          std::to_string(bits_per_pixel) + " bits per pixel.");
     }
+    // The loaded picture is where every change starts from, not a change.
+    TakeChanges(s.image);
   }
   s.picture = gdi::UniqueObject(gdi::CreateSharedBitmap(s.image.get()));
   s.screen = gdi::UniqueObject(gdi::CreateSharedBitmap(s.image.get()));
@@ -102,6 +103,9 @@ void PictureBox::LoadPicture(int32_t width, int32_t height, std::span<const uint
   scale_height_ = static_cast<float>(height);
   screen_shown_ = false;
   screen_matches_picture_ = true;
+  pending_.Clear();
+  screen_vs_picture_.Clear();
+  image_vs_picture_.Clear();
 }
 
 void PictureBox::SetScaleSize(float width, float height) {
@@ -119,6 +123,8 @@ gdi::HDC PictureBox::hDC() {
   if (auto_redraw_) return surfaces_.image_dc.get();
   if (!screen_shown_ && !screen_matches_picture_) {
     ShareBits(surfaces_.picture, surfaces_.screen);
+    TakeChanges(surfaces_.screen);  // they were the old bytes'
+    screen_vs_picture_.Clear();
     screen_matches_picture_ = true;
   }
   return surfaces_.screen_dc.get();
@@ -150,17 +156,54 @@ void PictureBox::SetPicture(const bitmap::PictureObject& picture) {
                        std::to_string(picture.Handle) + ".");
   }
   screen_matches_picture_ = false;
+  // The picture now differs from before where the image differed from it;
+  // another bitmap may differ anywhere.
+  Region changed = image_vs_picture_;
+  changed.Add(TakeChanges(surfaces_.image));
+  image_vs_picture_.Clear();
+  if (picture.Handle != surfaces_.image.get()) {
+    changed = Region({0, 0, own.width, own.height});
+    image_vs_picture_ = changed;
+  }
+  screen_vs_picture_.Add(changed);
+  if (!screen_shown_) pending_.Add(changed);
 }
 
 void PictureBox::Refresh() {
+  if (screen_shown_) pending_.Add(screen_vs_picture_);
   screen_shown_ = false;
-  if (repaint_) repaint_();
+  RepaintPending();
 }
 
 void PictureBox::OnScreenDrawn() {
+  const gdi::PixelRect drawn = TakeChanges(surfaces_.screen);
+  screen_vs_picture_.Add(drawn);
+  // When the picture showed until now, what shows changes also where the
+  // picture and the screen surface differed before this drawing.
+  pending_.Add(screen_shown_ ? Region(drawn) : screen_vs_picture_);
   screen_shown_ = true;
   screen_matches_picture_ = false;
-  if (repaint_) repaint_();
+  RepaintPending();
+}
+
+gdi::PixelRect PictureBox::TakeChanges(const gdi::UniqueObject& bitmap) {
+  const std::optional<gdi::PixelRect> changed = gdi::TakeChangedRect(bitmap.get());
+  if (!changed) {
+    throw ControlError("The picture box's bitmap (handle " + std::to_string(bitmap.get()) +
+                       ") is gone.");
+  }
+  return *changed;
+}
+
+void PictureBox::RepaintPending() {
+  const Region changed = std::exchange(pending_, Region());
+  if (!repaint_) return;
+  try {
+    repaint_(changed);
+  } catch (...) {
+    pending_.Add(changed);
+    throw;
+  }
 }
 
 }  // namespace surface

@@ -13,6 +13,13 @@
 // when the picture is what shows, so a drawing that covers part of the box
 // shows over the picture.
 //
+// Repaints cover what changed: the box keeps the region of its pixels where
+// what it shows may differ from what it last asked to be painted, from the
+// rectangles the device interface records for each write (pixels a write
+// left as they were do not count), and hands that region to each repaint.
+// Whatever else comes to be painted (an expose) is the painter's to paint from
+// Shown().
+//
 // Costs: SetPicture, and bringing the screen surface up to the picture, share
 // the device bitmap's bytes rather than copy them (the device interface
 // copies on the next write); Refresh copies nothing.
@@ -26,6 +33,7 @@
 #include "base/errors.h"
 #include "bitmap/surface/picture_surface.h"
 #include "platform/gdi/gdi.h"
+#include "platform/surface/region.h"
 
 namespace surface {
 
@@ -38,20 +46,23 @@ class ControlError : public base::Error {
 
 class PictureBox final : public bitmap::PictureSurface {
  public:
+  // Paints Shown() synchronously, at least the region given (in the box's
+  // pixels), which holds every pixel that may differ from what was painted.
+  using Repaint = std::function<void(const Region& changed)>;
+
   // A box of width x height pixels at a device depth of 15, 16, 24 or 32 bits,
-  // all black, auto-redraw on. `repaint` paints Shown() synchronously; empty
-  // for a headless box. Throws base::Error for a size or depth that
-  // cannot be made.
-  PictureBox(int32_t width, int32_t height, int32_t bits_per_pixel,
-             std::function<void()> repaint = {});
+  // all black, auto-redraw on. `repaint` is empty for a headless box. Throws
+  // base::Error for a size or depth that cannot be made.
+  PictureBox(int32_t width, int32_t height, int32_t bits_per_pixel, Repaint repaint = {});
   ~PictureBox() override;
   PictureBox(const PictureBox&) = delete;
   PictureBox& operator=(const PictureBox&) = delete;
 
   // Fits the box to a picture (auto-size) given as a 24-bit bottom-up DIB
   // with 4-byte-aligned scan lines, converted to the device depth, and makes
-  // it the persistent image, the picture and what is shown. Throws
-  // base::Error when the span is too short or the size cannot be made.
+  // it the persistent image, the picture and what is shown. Repaints nothing:
+  // the caller repaints the whole box. Throws base::Error when the span is
+  // too short or the size cannot be made.
   void LoadPicture(int32_t width, int32_t height, std::span<const uint8_t> dib24);
 
   // Sets the inner size apart from the bitmaps' (tests of sizes that disagree).
@@ -73,7 +84,8 @@ class PictureBox final : public bitmap::PictureSurface {
   // Makes the named bitmap, which must be a live bitmap of the box's size and
   // depth (ControlError otherwise), as it now stands, the picture. The bytes
   // are shared, not copied; a later drawing into either leaves the other as
-  // it was. Repaints nothing; Refresh shows it.
+  // it was. Repaints nothing; Refresh shows it. The image's recorded changes
+  // tell what it changes; any other bitmap changes the whole picture.
   void SetPicture(const bitmap::PictureObject& picture) override;
   void Refresh() override;
 
@@ -95,9 +107,14 @@ class PictureBox final : public bitmap::PictureSurface {
   // `to` holds `from`'s bytes, shared; both are the box's own bitmaps.
   static void ShareBits(const gdi::UniqueObject& from, const gdi::UniqueObject& to);
   void OnScreenDrawn();
+  // What writes changed in one of the box's bitmaps since last asked.
+  static gdi::PixelRect TakeChanges(const gdi::UniqueObject& bitmap);
+  // Hands the pending region to the repaint and starts it afresh; on a
+  // failure it stays pending.
+  void RepaintPending();
 
   int32_t bits_per_pixel_;
-  std::function<void()> repaint_;
+  Repaint repaint_;
   Surfaces surfaces_;
   float scale_width_;
   float scale_height_;
@@ -106,6 +123,11 @@ class PictureBox final : public bitmap::PictureSurface {
   bool screen_shown_ = false;
   // The screen surface holds the same bytes as the picture.
   bool screen_matches_picture_ = true;
+  // Where what is shown may differ from what was last painted.
+  Region pending_;
+  // Where the screen surface, and the image, may differ from the picture.
+  Region screen_vs_picture_;
+  Region image_vs_picture_;
 };
 
 }  // namespace surface

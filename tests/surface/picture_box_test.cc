@@ -3,9 +3,12 @@
 // repaint callback runs.
 #include "platform/surface/picture_box.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -63,8 +66,9 @@ int32_t Draw(gdi::HDC dc, const std::vector<uint8_t>& dib, int32_t x = 0, int32_
 class PictureBoxRules : public testing::TestWithParam<int32_t> {
  protected:
   PictureBoxRules()
-      : box_(1, 1, GetParam(), [this] {
+      : box_(1, 1, GetParam(), [this](const surface::Region& changed) {
           ++repaints_;
+          changed_ = changed;
           painted_ = Bytes(box_.Shown());
           painted_inside_call_ = inside_call_;
         }) {
@@ -86,6 +90,7 @@ class PictureBoxRules : public testing::TestWithParam<int32_t> {
   std::vector<uint8_t> painted_;
   bool inside_call_ = false;
   bool painted_inside_call_ = false;
+  surface::Region changed_;  // what the last repaint was told changed
 };
 
 TEST_P(PictureBoxRules, LoadPictureFitsTheBoxAndShowsThePicture) {
@@ -321,6 +326,202 @@ TEST_P(PictureBoxRules, LoadPictureReplacesTheBitmapsWithOnesOfTheNewSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PictureBoxRules, testing::Values(16, 24, 32),
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param) + "Bits";
+                         });
+
+// What a window would show when each repaint paints only the region it is
+// handed: a copy of the box's pixels, updated inside the region alone. It
+// must equal what the box shows after every repaint, whatever came before.
+class RepaintRegions : public testing::TestWithParam<int32_t> {
+ protected:
+  static constexpr int32_t kWidth = 9;
+  static constexpr int32_t kHeight = 6;
+
+  RepaintRegions()
+      : box_(1, 1, GetParam(), [this](const surface::Region& changed) { Paint(changed); }) {
+    box_.LoadPicture(kWidth, kHeight, RandomDib(1));
+    window_ = Bytes(box_.Shown());  // the caller paints the box whole after a load
+  }
+
+  std::vector<uint8_t> RandomDib(unsigned seed) const {
+    std::mt19937 engine(seed);
+    std::vector<uint8_t> dib(DibSize(kWidth, kHeight));
+    for (uint8_t& b : dib) b = static_cast<uint8_t>(engine());
+    return dib;
+  }
+
+  // The image read back as a DIB, so that drawing it changes nothing.
+  std::vector<uint8_t> ImageDib() {
+    std::vector<uint8_t> dib(DibSize(kWidth, kHeight));
+    const gdi::UniqueObject dc(gdi::CreateMemoryDC(box_.Image().Handle));
+    gdi::GetDIBits(dc.get(), box_.Image().Handle, 0, kHeight, dib, gdi::Dib24Info(kWidth, kHeight),
+                   gdi::DIB_RGB_COLORS);
+    return dib;
+  }
+
+  size_t PixelBytes() const { return static_cast<size_t>(bpp_ / 8); }
+  size_t Offset(int32_t x, int32_t y) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(box_.Shown().width_bytes) +
+           static_cast<size_t>(x) * PixelBytes();
+  }
+
+  void Paint(const surface::Region& changed) {
+    ++repaints_;
+    last_ = changed;
+    const gdi::DeviceBitmapView shown = box_.Shown();
+    for (const gdi::PixelRect& r : changed.Rects()) {
+      ASSERT_TRUE(0 <= r.left && r.right <= kWidth && 0 <= r.top && r.bottom <= kHeight);
+      for (int32_t y = r.top; y < r.bottom; ++y) {
+        const size_t o = Offset(r.left, y);
+        const size_t n = static_cast<size_t>(r.right - r.left) * PixelBytes();
+        std::copy_n(shown.bits.begin() + static_cast<std::ptrdiff_t>(o), n,
+                    window_.begin() + static_cast<std::ptrdiff_t>(o));
+      }
+    }
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const size_t o = Offset(x, y);
+        EXPECT_TRUE(std::equal(window_.begin() + static_cast<std::ptrdiff_t>(o),
+                               window_.begin() + static_cast<std::ptrdiff_t>(o + PixelBytes()),
+                               shown.bits.begin() + static_cast<std::ptrdiff_t>(o)))
+            << "pixel " << x << ", " << y << " left stale at repaint " << repaints_;
+      }
+    }
+  }
+
+  // Draws the DIB's columns [left, right) of every row, as a flush of the
+  // sweep draws them (the DIB change draws the whole picture; here also a part).
+  void DrawColumns(const std::vector<uint8_t>& dib, int32_t left, int32_t right) {
+    DrawColumnsOn(box_.hDC(), dib, left, right);
+  }
+  void DrawColumnsOn(gdi::HDC dc, const std::vector<uint8_t>& dib, int32_t left, int32_t right) {
+    gdi::StretchDIBits(dc, left, 0, right - left, kHeight, left, 0, right - left, kHeight, dib,
+                       gdi::Dib24Info(kWidth, kHeight), gdi::DIB_RGB_COLORS, gdi::SRCCOPY);
+  }
+
+  const int32_t bpp_ = GetParam();
+  surface::PictureBox box_;
+  std::vector<uint8_t> window_;
+  surface::Region last_;
+  int repaints_ = 0;
+};
+
+// The flushes of a sweep, auto-redraw on: each Refresh repaints exactly the
+// columns whose pixels the drawings since the last one changed, and none
+// when they changed nothing, by either write.
+TEST_P(RepaintRegions, EachFlushRepaintsJustTheColumnsThatChanged) {
+  const std::vector<uint8_t> next = RandomDib(2);
+  struct Flush {
+    int32_t left, right;  // columns changed since the last flush
+    bool whole_drawing;   // the whole picture drawn, as the DIB change does
+    bool bitmap_bits;     // written back with SetBitmapBits, as the other change does
+  };
+  const Flush flushes[] = {{0, 1, true, false},  {1, 4, true, false}, {4, 4, true, false},
+                           {4, 6, false, false}, {6, 8, false, true}, {8, 9, true, true},
+                           {9, 9, false, true}};
+  std::vector<uint8_t> dib = ImageDib();
+  for (const Flush& f : flushes) {
+    SCOPED_TRACE(f.left);
+    for (int32_t y = 0; y < kHeight; ++y) {
+      for (int32_t x = f.left; x < f.right; ++x) {
+        const size_t o = static_cast<size_t>(y) * *gdi::DibScanLineBytes(kWidth) + 3u * x;
+        std::copy_n(next.begin() + static_cast<std::ptrdiff_t>(o), 3,
+                    dib.begin() + static_cast<std::ptrdiff_t>(o));
+      }
+    }
+    if (f.bitmap_bits) {
+      // The device bytes the DIB becomes, set whole into the image.
+      const std::vector<uint8_t> bytes = DeviceBytes(dib, bpp_, kWidth, kHeight);
+      gdi::SetBitmapBits(box_.Image().Handle, static_cast<int32_t>(bytes.size()), bytes);
+    } else if (f.whole_drawing) {
+      DrawColumns(dib, 0, kWidth);
+    } else {
+      DrawColumns(dib, f.left, f.right);
+    }
+    box_.SetPicture(box_.Image());
+    const int before = repaints_;
+    box_.Refresh();
+    EXPECT_EQ(repaints_, before + 1);
+    const gdi::PixelRect expected =
+        f.left == f.right ? gdi::PixelRect{} : gdi::PixelRect{f.left, 0, f.right, kHeight};
+    EXPECT_EQ(last_.Bounds(), expected);
+  }
+}
+
+// Auto-redraw off: a drawing repaints what it changed on the screen, and the
+// Refresh that brings the picture back repaints what the drawings changed.
+TEST_P(RepaintRegions, DrawingsOffRepaintWhatTheyChangedAndRefreshPutsItBack) {
+  box_.SetAutoRedraw(bitmap::kFalse);
+  std::vector<uint8_t> dib = ImageDib();
+  const std::vector<uint8_t> next = RandomDib(3);
+  DrawColumns(next, 2, 4);
+  EXPECT_EQ(last_.Bounds(), (gdi::PixelRect{2, 0, 4, kHeight}));
+  DrawColumns(dib, 0, kWidth);  // the picture again: changes columns 2 and 3 back
+  EXPECT_EQ(last_.Bounds(), (gdi::PixelRect{2, 0, 4, kHeight}));
+  DrawColumns(next, 7, 8);
+  EXPECT_EQ(last_.Bounds(), (gdi::PixelRect{7, 0, 8, kHeight}));
+  box_.Refresh();
+  EXPECT_EQ(last_.Bounds(), (gdi::PixelRect{2, 0, 8, kHeight}));
+  EXPECT_EQ(repaints_, 4);
+  box_.Refresh();
+  EXPECT_TRUE(last_.Empty());
+}
+
+// Every operation in random order, modes switched on the way: the window
+// painted region by region always ends up as the box shows.
+TEST_P(RepaintRegions, AWindowPaintedByRegionsNeverKeepsAStalePixel) {
+  std::mt19937 engine(static_cast<unsigned>(bpp_));
+  const auto below = [&engine](int32_t n) {
+    return std::uniform_int_distribution<int32_t>(0, n - 1)(engine);
+  };
+  gdi::UniqueObject other(gdi::CreateDeviceBitmap(kWidth, kHeight, bpp_));
+  gdi::HDC kept = box_.hDC();
+  for (int step = 0; step < 400; ++step) {
+    SCOPED_TRACE(step);
+    switch (below(8)) {
+      case 0: {
+        // Now and then on a context read before, which a Refresh since may
+        // have left behind what shows.
+        if (below(3) != 0) kept = box_.hDC();
+        const int32_t left = below(kWidth), right = left + below(kWidth - left + 1);
+        DrawColumnsOn(kept, RandomDib(static_cast<unsigned>(step)), left, right);
+        break;
+      }
+      case 1:
+        DrawColumns(ImageDib(), below(kWidth), kWidth);
+        break;
+      case 2: {
+        std::vector<uint8_t> bytes = ImageBytes(box_);
+        bytes[static_cast<size_t>(below(static_cast<int32_t>(bytes.size())))] ^= 0x10;
+        gdi::SetBitmapBits(box_.Image().Handle, static_cast<int32_t>(bytes.size()), bytes);
+        break;
+      }
+      case 3:
+      case 4:
+        box_.SetPicture(box_.Image());
+        break;
+      case 5:
+        box_.Refresh();
+        break;
+      case 6:
+        box_.SetAutoRedraw(box_.AutoRedraw() == bitmap::kTrue ? bitmap::kFalse : bitmap::kTrue);
+        break;
+      case 7: {
+        const gdi::UniqueObject dc(gdi::CreateMemoryDC(other.get()));
+        const std::vector<uint8_t> dib = RandomDib(static_cast<unsigned>(step + 1000));
+        gdi::StretchDIBits(dc.get(), 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, dib,
+                           gdi::Dib24Info(kWidth, kHeight), gdi::DIB_RGB_COLORS, gdi::SRCCOPY);
+        box_.SetPicture({other.get()});
+        break;
+      }
+    }
+  }
+  box_.Refresh();
+  EXPECT_GT(repaints_, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, RepaintRegions, testing::Values(16, 24, 32),
                          [](const auto& param_info) {
                            return std::to_string(param_info.param) + "Bits";
                          });
