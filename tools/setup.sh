@@ -24,7 +24,7 @@ fi
 program_packages=(g++ cmake make pkgconf qt6-base-dev libgl-dev fonts-liberation)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-apps x11-utils time
+  xvfb xdotool x11-apps x11-utils time weston qt6-wayland
   clang libclang-rt-dev clang-format
   desktop-file-utils appstream git jq
 )
@@ -38,9 +38,9 @@ EOF
   if [[ $set_name == tests ]]; then
     cat <<EOF
 The test command needs as well: GoogleTest and GoogleMock, Google Benchmark,
-Xvfb, xdotool, xwd, xwininfo, GNU time, clang with libFuzzer and the
-sanitizer runtimes, clang-format, desktop-file-validate, appstreamcli, git,
-and jq for the benchmark table.
+Xvfb, xdotool, xwd, xwininfo, weston with Qt's Wayland plugin, GNU time,
+clang with libFuzzer and the sanitizer runtimes, clang-format,
+desktop-file-validate, appstreamcli, git, and jq for the benchmark table.
 EOF
   fi
 }

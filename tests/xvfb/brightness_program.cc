@@ -58,6 +58,54 @@ XwdImage ApplyTable(const XwdImage& picture, const brightness::BrightnessTable& 
   return result;
 }
 
+void ClickIn(const XvfbDisplay& display, WindowId window, Point place) {
+  const ToolResult result =
+      display.Run({"xdotool", "mousemove", "--window", std::to_string(window),
+                   std::to_string(place.x), std::to_string(place.y), "click", "1"});
+  if (!result.Succeeded()) throw base::Error("xdotool click failed: " + result.err);
+}
+
+void TypeIn(const XvfbDisplay& display, WindowId window, Point text_box, const std::string& text,
+            int delay_ms) {
+  std::vector<std::string> command{"xdotool",
+                                   "mousemove",
+                                   "--window",
+                                   std::to_string(window),
+                                   std::to_string(text_box.x),
+                                   std::to_string(text_box.y),
+                                   "click",
+                                   "1",
+                                   "key",
+                                   "ctrl+a"};
+  if (text.empty()) {
+    command.insert(command.end(), {"BackSpace"});
+  } else {
+    command.insert(command.end(), {"type", "--delay", std::to_string(delay_ms), "--", text});
+  }
+  const ToolResult result = display.Run(command, milliseconds(30000));
+  if (!result.Succeeded()) throw base::Error("xdotool type failed: " + result.err);
+}
+
+void PressKeysOn(const XvfbDisplay& display, const std::vector<std::string>& keys) {
+  std::vector<std::string> command{"xdotool", "key"};
+  command.insert(command.end(), keys.begin(), keys.end());
+  const ToolResult result = display.Run(command);
+  if (!result.Succeeded()) throw base::Error("xdotool key failed: " + result.err);
+}
+
+std::string DescribeEnd(const std::optional<ExitStatus>& status, const ExitStatus& expected,
+                        const std::string& output) {
+  if (!status) return "the program did not end; output:\n" + output;
+  std::string problems;
+  if (status->exited != expected.exited || status->code != expected.code)
+    problems += "it ended with " + status->Describe() + "; ";
+  for (const char* report : {"ERROR: AddressSanitizer", "runtime error", "LeakSanitizer"}) {
+    if (output.find(report) != std::string::npos)
+      problems += std::string("it printed \"") + report + "\"; ";
+  }
+  return problems.empty() ? "" : problems + "output:\n" + output;
+}
+
 BrightnessProgram::BrightnessProgram(const XvfbDisplay& display, const EnvironmentOverrides& extra)
     : display_(display), log_path_((display.temp_dir() / "program.log").string()) {
   EnvironmentOverrides environment = display.Environment();
@@ -93,38 +141,14 @@ XwdImage BrightnessProgram::CapturePicture() const {
   return CaptureWindow().Crop(kPictureLeft, kPictureTop, kPictureWidth, kPictureHeight);
 }
 
-void BrightnessProgram::Click(Point place) const {
-  const ToolResult result =
-      display_.Run({"xdotool", "mousemove", "--window", std::to_string(window_),
-                    std::to_string(place.x), std::to_string(place.y), "click", "1"});
-  if (!result.Succeeded()) throw base::Error("xdotool click failed: " + result.err);
-}
+void BrightnessProgram::Click(Point place) const { ClickIn(display_, window_, place); }
 
 void BrightnessProgram::PressKeys(const std::vector<std::string>& keys) const {
-  std::vector<std::string> command{"xdotool", "key"};
-  command.insert(command.end(), keys.begin(), keys.end());
-  const ToolResult result = display_.Run(command);
-  if (!result.Succeeded()) throw base::Error("xdotool key failed: " + result.err);
+  PressKeysOn(display_, keys);
 }
 
 void BrightnessProgram::TypeText(const std::string& text, int delay_ms) const {
-  std::vector<std::string> command{"xdotool",
-                                   "mousemove",
-                                   "--window",
-                                   std::to_string(window_),
-                                   std::to_string(kTextBox.x),
-                                   std::to_string(kTextBox.y),
-                                   "click",
-                                   "1",
-                                   "key",
-                                   "ctrl+a"};
-  if (text.empty()) {
-    command.insert(command.end(), {"BackSpace"});
-  } else {
-    command.insert(command.end(), {"type", "--delay", std::to_string(delay_ms), "--", text});
-  }
-  const ToolResult result = display_.Run(command, milliseconds(30000));
-  if (!result.Succeeded()) throw base::Error("xdotool type failed: " + result.err);
+  TypeIn(display_, window_, kTextBox, text, delay_ms);
 }
 
 std::vector<WindowId> BrightnessProgram::MessageBoxes() const {
@@ -180,16 +204,8 @@ std::string BrightnessProgram::CheckAlive() {
 std::string BrightnessProgram::CloseAndCheck() {
   display_.RequestClose(window_);
   const std::optional<ExitStatus> status = process_->WaitForExit(kExit);
-  const std::string output = Output();
-  if (!status) return "the program did not end after the window was closed; output:\n" + output;
-  std::string problems;
-  if (!status->exited || status->code != 0)
-    problems += "it ended with " + status->Describe() + "; ";
-  for (const char* report : {"ERROR: AddressSanitizer", "runtime error", "LeakSanitizer"}) {
-    if (output.find(report) != std::string::npos)
-      problems += std::string("it printed \"") + report + "\"; ";
-  }
-  return problems.empty() ? "" : problems + "output:\n" + output;
+  if (!status) return "the program did not end after the window was closed; output:\n" + Output();
+  return DescribeEnd(status, ExitStatus{.exited = true, .code = 0}, Output());
 }
 
 std::string BrightnessProgram::Output() const { return FileText(log_path_); }

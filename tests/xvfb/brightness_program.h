@@ -48,6 +48,21 @@ inline constexpr std::string_view kCaption = "Zarvok's Brightness Example - DIB 
 // At 8 bits a channel that is the table applied to every level.
 XwdImage ApplyTable(const XwdImage& picture, const brightness::BrightnessTable& table);
 
+// xdotool actions on `window` of `display`, at places relative to the
+// window's top-left corner: a click (the pointer moved without --sync); the
+// text box at `text_box` clicked, all its text selected and `text` typed in
+// its place (BackSpace for the empty text), with `delay_ms` between keys;
+// keys pressed on whatever has the keyboard focus.
+void ClickIn(const XvfbDisplay& display, WindowId window, Point place);
+void TypeIn(const XvfbDisplay& display, WindowId window, Point text_box, const std::string& text,
+            int delay_ms);
+void PressKeysOn(const XvfbDisplay& display, const std::vector<std::string>& keys);
+
+// "" when a program that was asked to end did so with `expected` and printed
+// no sanitizer report, else what went wrong, with its output.
+[[nodiscard]] std::string DescribeEnd(const std::optional<ExitStatus>& status,
+                                      const ExitStatus& expected, const std::string& output);
+
 class BrightnessProgram {
  public:
   // Starts the program on the display and waits (within bounds) until its

@@ -168,7 +168,19 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-XvfbDisplay::XvfbDisplay(int depth) : lsan_options_(JoinedLsanOptions(temp_.path())) {
+EnvironmentOverrides SanitizerOptions(const std::filesystem::path& dir) {
+  // Qt's xcb start-up goes through libxkbcommon-x11, which the sanitizer
+  // build's strict string checks report, and D-Bus, whose library keeps a
+  // buffer until exit: suppressions of those system libraries join the
+  // inherited options.
+  const char* asan_inherited = std::getenv("ASAN_OPTIONS");
+  std::string asan_options = asan_inherited != nullptr ? asan_inherited : "";
+  if (!asan_options.empty()) asan_options += ":";
+  asan_options += "suppressions=" XCB_ASAN_SUPPRESSIONS;
+  return {{"ASAN_OPTIONS", asan_options}, {"LSAN_OPTIONS", JoinedLsanOptions(dir)}};
+}
+
+XvfbDisplay::XvfbDisplay(int depth) : sanitizer_options_(SanitizerOptions(temp_.path())) {
   std::array<int, 2> ends{};
   if (pipe2(ends.data(), O_CLOEXEC) != 0) throw base::Error("pipe2 failed");
   const int read_end = ends[0];
@@ -212,21 +224,12 @@ std::string XvfbDisplay::DescribeServer() const {
 }
 
 EnvironmentOverrides XvfbDisplay::Environment() const {
-  // Qt's xcb start-up goes through libxkbcommon-x11, which the sanitizer
-  // build's strict string checks report, and D-Bus, whose library keeps a
-  // buffer until exit: suppressions of those system libraries join the
-  // inherited options.
-  const char* asan_inherited = std::getenv("ASAN_OPTIONS");
-  std::string asan_options = asan_inherited != nullptr ? asan_inherited : "";
-  if (!asan_options.empty()) asan_options += ":";
-  asan_options += "suppressions=" XCB_ASAN_SUPPRESSIONS;
   // xdotool types non-ASCII text only in a UTF-8 locale, and a container or
   // `env -i` starts with none; C.UTF-8 is on every Debian system.
-  return {{"DISPLAY", name()},
-          {"LC_ALL", "C.UTF-8"},
-          {"QT_QPA_PLATFORM", "xcb"},
-          {"ASAN_OPTIONS", asan_options},
-          {"LSAN_OPTIONS", lsan_options_}};
+  EnvironmentOverrides environment{
+      {"DISPLAY", name()}, {"LC_ALL", "C.UTF-8"}, {"QT_QPA_PLATFORM", "xcb"}};
+  environment.insert(sanitizer_options_.begin(), sanitizer_options_.end());
+  return environment;
 }
 
 ToolResult XvfbDisplay::Run(const std::vector<std::string>& argv, milliseconds timeout) const {

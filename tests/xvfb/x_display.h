@@ -30,6 +30,11 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The inherited ASan and LSan options with the suppressions of system
+// libraries that a program shown on a display needs joined in; files they
+// refer to are written into `dir`.
+[[nodiscard]] EnvironmentOverrides SanitizerOptions(const std::filesystem::path& dir);
+
 class XvfbDisplay {
  public:
   // Starts Xvfb with a 1280 x 1024 screen of `depth` bits and waits (within
@@ -75,7 +80,7 @@ class XvfbDisplay {
   TempDir temp_;
   int number_ = -1;
   std::unique_ptr<ChildProcess> server_;
-  std::string lsan_options_;
+  EnvironmentOverrides sanitizer_options_;
 };
 
 }  // namespace xvfb

@@ -1,0 +1,164 @@
+#include "tests/xvfb/weston_compositor.h"
+
+#include <sys/stat.h>
+
+#include <QImage>
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+#include "base/errors.h"
+#include "tests/xvfb/scaled_picture.h"
+
+namespace xvfb {
+namespace {
+
+constexpr milliseconds kServerStart(30000);
+constexpr milliseconds kAnswer(10000);
+constexpr char kSocket[] = "brightness-test";
+// Weston prints this once when started with --debug, as it should.
+constexpr std::string_view kDebugNotice = "WARNING: debug protocol has been enabled.";
+
+std::vector<std::string> CommonArguments() {
+  return {"weston", "--use-pixman", std::string("--socket=") + kSocket, "--idle-time=0", "--debug"};
+}
+
+// Reads "(L, T) -> (R, B)" from the text after `key` in `line`.
+std::optional<Rect> ReadRect(const std::string& line, const std::string& key) {
+  static const std::regex kPattern(R"(\((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))");
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return std::nullopt;
+  std::smatch match;
+  const std::string rest = line.substr(at + key.size());
+  if (!std::regex_search(rest, match, kPattern)) return std::nullopt;
+  return Rect{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
+}
+
+// The shell surfaces of a scene graph as weston 10 prints it: a line
+// "View N (role R, PID P, surface ID S, LABEL, 0xADDRESS):" and below it
+// "position: (L, T) -> (R, B)" and "[opaque: ...]" or "[fully opaque]".
+std::vector<View> ParseShellViews(const std::string& graph) {
+  static const std::regex kHeader(
+      R"(View \d+ \(role ([^,]+), PID \d+, surface ID (\d+), (.*), 0x[0-9a-f]+\):)");
+  std::vector<View> views;
+  std::istringstream lines(graph);
+  std::string line;
+  bool in_shell_view = false;
+  while (std::getline(lines, line)) {
+    std::smatch match;
+    if (std::regex_search(line, match, kHeader)) {
+      const std::string role = match[1];
+      in_shell_view = role == "xdg_toplevel" || role == "xdg_popup";
+      if (in_shell_view) views.push_back({role, std::stoi(match[2]), match[3], {}, {}});
+      continue;
+    }
+    if (!in_shell_view) continue;
+    View& view = views.back();
+    if (const auto position = ReadRect(line, "position:")) view.position = *position;
+    if (const auto opaque = ReadRect(line, "[opaque:")) view.opaque = *opaque;
+    if (line.find("[fully opaque]") != std::string::npos) view.opaque = view.position;
+  }
+  return views;
+}
+
+}  // namespace
+
+WestonCompositor::WestonCompositor(const XvfbDisplay& display) : display_(&display) {
+  std::vector<std::string> argv = CommonArguments();
+  argv.insert(argv.end(), {"--backend=x11-backend.so", "--width=1024", "--height=768"});
+  Start(argv, display.Environment());
+  // The back end names its window in its log: "x11 output 1024x768, window id N".
+  static const std::regex kWindowLine(R"(x11 output \d+x\d+, window id (\d+))");
+  std::smatch match;
+  const std::string log = Log();
+  if (!std::regex_search(log, match, kWindowLine)) {
+    throw base::Error("weston named no X window; its output:\n" + log);
+  }
+  x_window_ = static_cast<WindowId>(std::stoul(match[1]));
+}
+
+WestonCompositor::WestonCompositor(int width, int height, int scale) : scale_(scale) {
+  std::vector<std::string> argv = CommonArguments();
+  argv.insert(argv.end(),
+              {"--backend=headless-backend.so", "--width=" + std::to_string(width),
+               "--height=" + std::to_string(height), "--scale=" + std::to_string(scale)});
+  Start(argv, {});
+}
+
+WestonCompositor::~WestonCompositor() = default;
+
+void WestonCompositor::Start(std::vector<std::string> argv,
+                             const EnvironmentOverrides& environment) {
+  // Wayland clients and weston refuse a runtime folder others may enter.
+  runtime_dir_ = temp_.path() / "runtime";
+  std::filesystem::create_directory(runtime_dir_);
+  std::filesystem::permissions(runtime_dir_, std::filesystem::perms::owner_all);
+  sanitizer_options_ = SanitizerOptions(temp_.path());
+  EnvironmentOverrides server_environment = environment;
+  server_environment["XDG_RUNTIME_DIR"] = runtime_dir_.string();
+  server_ = std::make_unique<ChildProcess>(argv, server_environment,
+                                           (temp_.path() / "weston.log").string());
+  // Ready once its shell has put up the background: clients then map at once.
+  const bool ready = WaitFor(
+      [&] {
+        if (!server_->IsRunning()) return true;
+        if (!std::filesystem::exists(runtime_dir_ / kSocket)) return false;
+        const ToolResult graph =
+            RunTool({"weston-debug", "scene-graph"}, ClientEnvironment(), kAnswer);
+        return graph.Succeeded() && graph.out.find("background for output") != std::string::npos;
+      },
+      kServerStart);
+  if (!ready || !server_->IsRunning()) {
+    throw base::Error("weston did not come up; its output:\n" + Log());
+  }
+}
+
+EnvironmentOverrides WestonCompositor::ClientEnvironment() const {
+  EnvironmentOverrides environment =
+      display_ != nullptr ? display_->Environment() : EnvironmentOverrides{{"LC_ALL", "C.UTF-8"}};
+  environment.insert_or_assign("QT_QPA_PLATFORM", "wayland");
+  environment.insert_or_assign("WAYLAND_DISPLAY", kSocket);
+  environment.insert_or_assign("XDG_RUNTIME_DIR", runtime_dir_.string());
+  for (const auto& [name, value] : sanitizer_options_) environment.insert_or_assign(name, value);
+  return environment;
+}
+
+std::vector<View> WestonCompositor::ShellViews() const {
+  const ToolResult graph = RunTool({"weston-debug", "scene-graph"}, ClientEnvironment(), kAnswer);
+  if (!graph.Succeeded()) throw base::Error("weston-debug failed: " + graph.err);
+  return ParseShellViews(graph.out);
+}
+
+XwdImage WestonCompositor::Screenshot() const {
+  // weston-screenshooter writes the output into the current folder.
+  const std::filesystem::path folder = temp_.path() / "screenshot";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  const ToolResult shot =
+      RunTool({"sh", "-c", "cd \"$1\" && exec weston-screenshooter", "sh", folder.string()},
+              ClientEnvironment(), kAnswer);
+  if (!shot.Succeeded()) throw base::Error("weston-screenshooter failed: " + shot.err);
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const QImage image(QString::fromStdString(entry.path().string()));
+    if (!image.isNull()) return FromQImage(image);
+  }
+  throw base::Error("weston-screenshooter wrote no picture: " + shot.out + shot.err);
+}
+
+std::string WestonCompositor::Warnings() const {
+  static const std::regex kWarning("warn|error|fail|critical|cannot|could not", std::regex::icase);
+  std::istringstream lines(Log());
+  std::string warnings;
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.starts_with(kDebugNotice)) continue;
+    if (std::regex_search(line, kWarning)) warnings += line + "\n";
+  }
+  return warnings;
+}
+
+std::string WestonCompositor::Log() const {
+  return FileText((temp_.path() / "weston.log").string());
+}
+
+}  // namespace xvfb

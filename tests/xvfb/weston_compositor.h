@@ -1,0 +1,90 @@
+// A private Wayland compositor for one test: weston with its own runtime
+// folder and socket, either as a window on an Xvfb (its X11 back end, whose
+// seat takes the pointer and keys that xdotool gives that window) or headless
+// at an output scale (no seat, no input). Started with its debug protocol, so
+// that the test reads where each window lies from weston's scene graph and
+// the output's pixels from its screenshooter.
+#ifndef TESTS_XVFB_WESTON_COMPOSITOR_H_
+#define TESTS_XVFB_WESTON_COMPOSITOR_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/xvfb/child_process.h"
+#include "tests/xvfb/x_display.h"
+#include "tests/xvfb/xwd_image.h"
+
+namespace xvfb {
+
+// A rectangle in the compositor's global (logical) coordinates.
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;  // exclusive
+  int bottom = 0;
+  int width() const { return right - left; }
+  int height() const { return bottom - top; }
+  bool operator==(const Rect&) const = default;
+};
+
+// One shell surface as the scene graph lists it.
+struct View {
+  std::string role;  // "xdg_toplevel", "xdg_popup"
+  int surface_id = 0;
+  std::string label;  // for a top-level window: "top-level window 'TITLE' of APP_ID"
+  Rect position;      // the whole surface, client-side decorations included
+  std::optional<Rect> opaque;
+};
+
+class WestonCompositor {
+ public:
+  // Weston as a 1024 x 768 window on `display`, at output scale 1.
+  explicit WestonCompositor(const XvfbDisplay& display);
+  // Headless, with an output of `width` x `height` pixels at `scale`.
+  WestonCompositor(int width, int height, int scale);
+  WestonCompositor(const WestonCompositor&) = delete;
+  WestonCompositor& operator=(const WestonCompositor&) = delete;
+  ~WestonCompositor();
+
+  int scale() const { return scale_; }
+  const std::filesystem::path& temp_dir() const { return temp_.path(); }
+  // The X server it runs on, or nullptr when headless.
+  const XvfbDisplay* display() const { return display_; }
+  // Weston's own window on that X server (0 when headless).
+  WindowId x_window() const { return x_window_; }
+
+  // What a Wayland client of this compositor needs in its environment.
+  EnvironmentOverrides ClientEnvironment() const;
+
+  // The shell surfaces (top-level windows and pop-ups, such as tooltips)
+  // from the top of the stack down. Throws base::Error when weston does not
+  // answer.
+  std::vector<View> ShellViews() const;
+
+  // The output's pixels (logical size times the scale). Throws base::Error
+  // when the screenshot fails.
+  XwdImage Screenshot() const;
+
+  // The lines weston and its shell's clients printed that warn or report an
+  // error, other than the one with which weston announces its debug protocol.
+  std::string Warnings() const;
+  std::string Log() const;
+
+ private:
+  void Start(std::vector<std::string> argv, const EnvironmentOverrides& environment);
+
+  TempDir temp_;
+  const XvfbDisplay* display_ = nullptr;
+  int scale_ = 1;
+  std::string socket_;
+  std::filesystem::path runtime_dir_;
+  EnvironmentOverrides sanitizer_options_;
+  std::unique_ptr<ChildProcess> server_;
+  WindowId x_window_ = 0;
+};
+
+}  // namespace xvfb
+
+#endif  // TESTS_XVFB_WESTON_COMPOSITOR_H_

@@ -1,0 +1,166 @@
+#include "tests/xvfb/weston_program.h"
+
+#include <signal.h>
+
+#include <algorithm>
+
+#include "base/errors.h"
+
+namespace xvfb {
+namespace {
+
+constexpr milliseconds kWindowShown(30000);  // the sanitizer build starts slowly
+constexpr milliseconds kSettled(30000);
+constexpr milliseconds kBoxShown(60000);
+constexpr milliseconds kBoxGone(30000);
+constexpr milliseconds kExit(30000);  // leak checking at exit takes a while
+// weston's X11 back end output, as WestonCompositor makes it.
+constexpr int kOutputWidth = 1024;
+constexpr int kOutputHeight = 768;
+// The close button of Qt's title bar, from the surface's top-right corner.
+constexpr Point kCloseFromTopRight{18, 14};
+
+bool IsMainWindow(const View& view) {
+  return view.role == "xdg_toplevel" &&
+         view.label.find("'" + std::string(kCaption) + "'") != std::string::npos;
+}
+
+}  // namespace
+
+WestonProgram::WestonProgram(const WestonCompositor& compositor, const EnvironmentOverrides& extra)
+    : compositor_(compositor), log_path_((compositor.temp_dir() / "program.log").string()) {
+  EnvironmentOverrides environment = compositor.ClientEnvironment();
+  for (const auto& [name, value] : extra) environment[name] = value;
+  process_ = std::make_unique<ChildProcess>(std::vector<std::string>{BRIGHTNESS_EXAMPLE_PATH},
+                                            environment, log_path_);
+  const bool shown = WaitFor(
+      [&] {
+        if (!process_->IsRunning()) return true;
+        for (const View& view : compositor_.ShellViews()) {
+          if (!IsMainWindow(view) || !view.opaque) continue;
+          surface_id_ = view.surface_id;
+          frame_ = view.position;
+          client_ = *view.opaque;
+          return true;
+        }
+        return false;
+      },
+      kWindowShown);
+  if (!shown || surface_id_ == 0) {
+    throw base::Error("the program's window did not appear; output:\n" + Output() +
+                      "\nweston's output:\n" + compositor_.Log());
+  }
+  if (compositor_.display() != nullptr) ParkPointer();
+  std::optional<XwdImage> previous;
+  const bool settled = WaitFor(
+      [&] {
+        XwdImage now = CaptureClient();
+        const bool same = previous && *previous == now;
+        previous = std::move(now);
+        return same;
+      },
+      kSettled);
+  if (!settled) throw base::Error("the program's window did not settle");
+}
+
+const XvfbDisplay& WestonProgram::Display() const {
+  if (compositor_.display() == nullptr) throw base::Error("a headless weston takes no input");
+  return *compositor_.display();
+}
+
+XwdImage WestonProgram::CaptureClient() const {
+  const int scale = compositor_.scale();
+  return compositor_.Screenshot().Crop(client_.left * scale, client_.top * scale,
+                                       client_.width() * scale, client_.height() * scale);
+}
+
+void WestonProgram::EnterFromOutside() const {
+  // weston's X11 back end moves its pointer by the X pointer's motion from
+  // one event to the next, and stops it at the output's edges, so the two
+  // drift apart; only entering the window places weston's pointer where the
+  // X pointer is. The X screen reaches past weston's window at the
+  // bottom right.
+  const ToolResult result = Display().Run({"xdotool", "mousemove", "1279", "1023"});
+  if (!result.Succeeded()) throw base::Error("xdotool mousemove failed: " + result.err);
+}
+
+void WestonProgram::Click(Point place) const {
+  EnterFromOutside();
+  ClickIn(Display(), compositor_.x_window(), {client_.left + place.x, client_.top + place.y});
+  ParkPointer();
+}
+
+void WestonProgram::ParkPointer() const {
+  // Beside the window on the wider side, on the shell's background.
+  const int x = frame_.left > kOutputWidth - frame_.right ? frame_.left / 2
+                                                          : (frame_.right + kOutputWidth) / 2;
+  MovePointer({x - client_.left, kOutputHeight / 2 - client_.top});
+}
+
+void WestonProgram::MovePointer(Point place) const {
+  EnterFromOutside();
+  const ToolResult result = Display().Run(
+      {"xdotool", "mousemove", "--window", std::to_string(compositor_.x_window()),
+       std::to_string(client_.left + place.x), std::to_string(client_.top + place.y)});
+  if (!result.Succeeded()) throw base::Error("xdotool mousemove failed: " + result.err);
+}
+
+void WestonProgram::PressKeys(const std::vector<std::string>& keys) const {
+  PressKeysOn(Display(), keys);
+}
+
+void WestonProgram::TypeText(const std::string& text, int delay_ms) const {
+  EnterFromOutside();
+  TypeIn(Display(), compositor_.x_window(), {client_.left + kTextBox.x, client_.top + kTextBox.y},
+         text, delay_ms);
+}
+
+std::vector<View> WestonProgram::MessageBoxes() const {
+  std::vector<View> boxes = compositor_.ShellViews();
+  std::erase_if(boxes, [&](const View& view) {
+    return !IsMainWindow(view) || view.surface_id == surface_id_;
+  });
+  return boxes;
+}
+
+std::vector<View> WestonProgram::Popups() const {
+  std::vector<View> popups = compositor_.ShellViews();
+  std::erase_if(popups, [](const View& view) { return view.role != "xdg_popup"; });
+  return popups;
+}
+
+std::string WestonProgram::DismissMessageBox() const {
+  // weston gives a top-level window the keyboard focus as it maps it, before
+  // the scene graph lists it, so Return goes to the box once it is listed.
+  if (!WaitFor([&] { return !MessageBoxes().empty(); }, kBoxShown)) {
+    return "no message box appeared";
+  }
+  PressKeys({"Return"});
+  if (!WaitFor([&] { return MessageBoxes().empty(); }, kBoxGone)) {
+    return "the message box did not go after Return";
+  }
+  return "";
+}
+
+std::string WestonProgram::CheckEnd(const ExitStatus& expected) {
+  const std::optional<ExitStatus> status = process_->WaitForExit(kExit);
+  std::string problems = DescribeEnd(status, expected, Output());
+  if (problems.empty() && !Output().empty()) problems = "it printed:\n" + Output();
+  return problems;
+}
+
+std::string WestonProgram::CloseByTitleBarAndCheck() {
+  EnterFromOutside();
+  ClickIn(Display(), compositor_.x_window(),
+          {frame_.right - kCloseFromTopRight.x, frame_.top + kCloseFromTopRight.y});
+  return CheckEnd({.exited = true, .code = 0});
+}
+
+std::string WestonProgram::TerminateAndCheck() {
+  kill(process_->pid(), SIGTERM);
+  return CheckEnd({.exited = false, .code = SIGTERM});
+}
+
+std::string WestonProgram::Output() const { return FileText(log_path_); }
+
+}  // namespace xvfb
