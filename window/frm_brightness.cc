@@ -16,19 +16,27 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter)
     : forms::Form(FrmBrightnessDescription(), std::move(reporter)),
       Picture1(ControlAs<forms::PictureBoxWidget>("Picture1")),
       TxtBrightness(ControlAs<QLineEdit>("TxtBrightness")),
-      ChkAutoRedraw(ControlAs<QCheckBox>("ChkAutoRedraw")) {
+      ChkAutoRedraw(ControlAs<QCheckBox>("ChkAutoRedraw")),
+      history_(Picture1.Box().TakeSnapshot(), kUndoHistoryBytes),
+      undo_(AddCommand("Picture1", QStringLiteral("&Undo"), {QKeySequence(Qt::CTRL | Qt::Key_Z)},
+                       [this] { Undo(); })),
+      redo_(AddCommand("Picture1", QStringLiteral("&Redo"),
+                       {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, [this] { Redo(); })),
+      revert_(AddCommand("Picture1", QStringLiteral("Re&vert to the Starting Picture"), {},
+                         [this] { Revert(); })) {
   SetHelp(FrmBrightnessHelp());
   BindClick("ChkAutoRedraw", [this] { ChkAutoRedraw_Click(); });
   // After a change that ran to its end, the picture's accessible
   // description says what the change did; the handlers know nothing of it.
   BindClick("CmdBrightness", [this] {
-    CmdBrightness_Click();
+    RecordChange(&frmBrightness::CmdBrightness_Click);
     DescribeChange("DIB Sections");
   });
   BindClick("CmdBrightnessBB", [this] {
-    CmdBrightnessBB_Click();
+    RecordChange(&frmBrightness::CmdBrightnessBB_Click);
     DescribeChange("BitmapBits");
   });
+  UpdateCommands();
 }
 
 void frmBrightness::DescribeChange(std::string_view method) {
@@ -45,6 +53,51 @@ QString frmBrightness::DescribeError(const std::exception_ptr& error) const {
   } catch (...) {
     return forms::Form::DescribeError(error);
   }
+}
+
+void frmBrightness::Undo() {
+  if (!history_.CanUndo()) return;
+  surface::PictureBox::Snapshot current = Picture1.Box().TakeSnapshot();
+  Picture1.Restore(history_.UndoTarget());
+  history_.Undone(std::move(current));
+  UpdateCommands();
+}
+
+void frmBrightness::Redo() {
+  if (!history_.CanRedo()) return;
+  surface::PictureBox::Snapshot current = Picture1.Box().TakeSnapshot();
+  Picture1.Restore(history_.RedoTarget());
+  history_.Redone(std::move(current));
+  UpdateCommands();
+}
+
+void frmBrightness::Revert() {
+  if (Picture1.Box().Holds(history_.Start())) return;
+  surface::PictureBox::Snapshot current = Picture1.Box().TakeSnapshot();
+  Picture1.Restore(history_.Start());
+  history_.Record(std::move(current));
+  UpdateCommands();
+}
+
+void frmBrightness::RecordChange(void (frmBrightness::*change)()) {
+  surface::PictureBox::Snapshot before = Picture1.Box().TakeSnapshot();
+  try {
+    (this->*change)();
+  } catch (...) {
+    if (!Picture1.Box().Holds(before)) {
+      history_.Record(std::move(before));
+      UpdateCommands();
+    }
+    throw;
+  }
+  history_.Record(std::move(before));
+  UpdateCommands();
+}
+
+void frmBrightness::UpdateCommands() {
+  undo_.setEnabled(history_.CanUndo());
+  redo_.setEnabled(history_.CanRedo());
+  revert_.setEnabled(!Picture1.Box().Holds(history_.Start()));
 }
 
 void frmBrightness::ChkAutoRedraw_Click() {

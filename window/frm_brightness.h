@@ -1,19 +1,30 @@
 // frmBrightness: the program's only window, built from its stored
 // description, holding the DIB change's PixelData and the last
 // BrightnessFactor, with the three click handlers. The handlers catch
-// nothing; the forms layer reports what they throw.
+// nothing; the forms layer reports what they throw. Every change of the
+// picture can be taken back: Undo, Redo and Revert are offered in the
+// picture's context menu and by the keys Ctrl+Z and Ctrl+Shift+Z, and the
+// window keeps what the picture box held and showed before each change.
 #ifndef WINDOW_FRM_BRIGHTNESS_H_
 #define WINDOW_FRM_BRIGHTNESS_H_
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <cstdint>
 #include <string_view>
 
 #include "brightness/pixel_array.h"
 #include "platform/forms/form.h"
 #include "platform/forms/picture_box_widget.h"
+#include "platform/surface/picture_box.h"
+#include "window/undo_history.h"
 
 namespace window {
+
+// What the undo history may keep of the picture box's states, the start
+// included: about 60 steps of the 400 x 300 picture at 32 bits per pixel.
+inline constexpr int64_t kUndoHistoryBytes = int64_t{32} << 20;
 
 // Named as the window's description names it.
 class frmBrightness final : public forms::Form {
@@ -27,6 +38,16 @@ class frmBrightness final : public forms::Form {
   void CmdBrightness_Click();
   // The same through the picture's own device bits.
   void CmdBrightnessBB_Click();
+
+  // Take back the last change of the picture, make the one last taken back
+  // again, and go back to the starting picture in one step (which Undo takes
+  // back in turn). Each brings back what the picture box held and showed,
+  // whatever the auto-redraw mode, and draws once; with nothing to take back
+  // or make again, or the start already shown, they do nothing.
+  void Undo();
+  void Redo();
+  void Revert();
+  const UndoHistory<surface::PictureBox::Snapshot>& History() const { return history_; }
 
   // The two variables of the window's description, for reading; their
   // accessors are named Get and the name, which a member function cannot share.
@@ -48,8 +69,20 @@ class frmBrightness final : public forms::Form {
   QLineEdit& TxtBrightness;
   QCheckBox& ChkAutoRedraw;
 
+  // Runs a change of the picture and keeps the box's state before it as a
+  // step. A change that fails before it drew leaves no step; one that drew
+  // part of its result leaves one, so that it too can be taken back.
+  void RecordChange(void (frmBrightness::*change)());
+  // Enables what there is to do.
+  void UpdateCommands();
+
   brightness::PixelArray PixelData;
   float BrightnessFactor = 0;
+
+  UndoHistory<surface::PictureBox::Snapshot> history_;
+  QAction& undo_;
+  QAction& redo_;
+  QAction& revert_;
 };
 
 }  // namespace window

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 #include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
@@ -66,6 +69,31 @@ class CheckBox final : public QCheckBox {
  protected:
   void nextCheckState() override {
     setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  }
+};
+
+// Opens a control's context menu from the keyboard, by the Menu key and by
+// Shift+F10, at the control's centre. Qt's X11 platform turns the Menu key
+// into a context-menu event of its own, before the key press, which the
+// menu then open takes; the key press reaches the control only where the
+// platform does not.
+class KeyboardContextMenu final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const bool menu_key = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
+    const bool shift_f10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+    if (!menu_key && !shift_f10) return false;
+    auto* control = static_cast<QWidget*>(watched);
+    const QPoint at = control->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at),
+                           key->modifiers());
+    QCoreApplication::sendEvent(control, &menu);
+    return true;
   }
 };
 
@@ -277,6 +305,36 @@ void Form::BindClick(std::string_view name, std::function<void()> handler) {
             } catch (const std::bad_alloc&) {
             }
           });
+}
+
+QAction& Form::AddCommand(std::string_view name, const QString& text,
+                         const QList<QKeySequence>& shortcuts, std::function<void()> handler) {
+  QWidget& control = Control(name);
+  auto* action = new QAction(text, this);
+  action->setShortcuts(shortcuts);
+  action->setShortcutContext(Qt::WindowShortcut);
+  action->setShortcutVisibleInContextMenu(true);
+  connect(action, &QAction::triggered, this,
+          [this, handler = std::move(handler)] { Dispatch(handler); });
+  // On the form, so that its shortcuts work wherever the focus is.
+  addAction(action);
+  OfferContextMenu(control);
+  control.addAction(action);
+  return *action;
+}
+
+void Form::AddCommandSeparator(std::string_view name) {
+  QWidget& control = Control(name);
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  OfferContextMenu(control);
+  control.addAction(separator);
+}
+
+void Form::OfferContextMenu(QWidget& control) {
+  if (control.contextMenuPolicy() == Qt::ActionsContextMenu) return;
+  control.setContextMenuPolicy(Qt::ActionsContextMenu);
+  control.installEventFilter(new KeyboardContextMenu(&control));
 }
 
 bool Form::Dispatch(const std::function<void()>& handler) noexcept {

@@ -3,12 +3,17 @@
 // handlers through one dispatch that catches whatever a handler throws and
 // reports it, so the handlers catch nothing and the program goes on, also
 // when memory runs out. The dispatch also measures what each click drew, and
-// a button that drew tells it in its tooltip.
+// a button that drew tells it in its tooltip. Commands that are no control
+// of the stored window (taking a change back) are offered in a control's
+// context menu and by their shortcuts.
 #ifndef PLATFORM_FORMS_FORM_H_
 #define PLATFORM_FORMS_FORM_H_
 
+#include <QAction>
 #include <QCheckBox>
 #include <QColor>
+#include <QKeySequence>
+#include <QList>
 #include <QLineEdit>
 #include <QPalette>
 #include <QString>
@@ -98,6 +103,19 @@ class Form : public QWidget {
   // of the time from the click to the end of the last drawing.
   void BindClick(std::string_view name, std::function<void()> handler);
 
+  // Offers a command in the named control's context menu, which the right
+  // button, the Menu key and Shift+F10 open on it, with `shortcuts` (the
+  // first shown in the menu) working anywhere in the form; a text box with
+  // the focus keeps the editing keys it knows (its own undo) for itself. The
+  // handler runs through Dispatch. The form owns the action returned, which
+  // the caller enables and disables. Throws base::Error for a name the form
+  // does not have.
+  QAction& AddCommand(std::string_view name, const QString& text,
+                      const QList<QKeySequence>& shortcuts, std::function<void()> handler);
+  // A line between the commands offered so far in the control's menu and
+  // those that follow.
+  void AddCommandSeparator(std::string_view name);
+
   // Runs `handler`; an exception leaving it is reported and goes no further.
   // Returns whether the handler ran to its end. Reporting cannot end the
   // program: when memory ran out, the report is made under an
@@ -116,6 +134,7 @@ class Form : public QWidget {
 
  private:
   QWidget* CreateControl(const ControlDescription& control);
+  void OfferContextMenu(QWidget& control);
   void ApplyColors(QWidget& widget, const ControlDescription& control) const;
   void SetTabOrder();
   std::vector<const PictureBoxWidget*> PictureBoxes() const;

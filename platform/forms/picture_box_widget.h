@@ -52,6 +52,8 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   // What the box shows now, as a QImage sharing its bytes.
   QImage ShownImage() const { return ImageOfDeviceBits(box_.Shown()); }
   const surface::PictureBox& Box() const { return box_; }
+  // Brings the box back to what it held and showed; repaints once, at once.
+  void Restore(const surface::PictureBox::Snapshot& snapshot) { box_.Restore(snapshot); }
 
   // Paints so far, and when the last one ended on the screen (for a repaint
   // the box asks for, after its flush to the screen).

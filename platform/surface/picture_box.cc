@@ -1,9 +1,13 @@
 // The picture box's drawing rules over three device bitmaps and two contexts.
 #include "platform/surface/picture_box.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace surface {
 namespace {
@@ -26,6 +30,35 @@ gdi::DeviceBitmapView ViewOf(const gdi::UniqueObject& bitmap) {
                        ") is gone.");
   }
   return *view;
+}
+
+// The bounding rectangle of the pixels whose bytes differ between two views
+// of one size and depth; empty when they hold the same pixels.
+gdi::PixelRect DifferingRect(const gdi::DeviceBitmapView& a, const gdi::DeviceBitmapView& b) {
+  gdi::PixelRect differing;
+  if (a.bits.data() == b.bits.data()) return differing;  // shared bytes
+  const auto pixel_bytes = static_cast<ptrdiff_t>(a.bits_per_pixel + 7) / 8;
+  const auto line_bytes = static_cast<size_t>(pixel_bytes * a.width);
+  for (int32_t y = 0; y < a.height; ++y) {
+    const size_t start = static_cast<size_t>(y) * static_cast<size_t>(a.width_bytes);
+    const std::span<const uint8_t> line_a = a.bits.subspan(start, line_bytes);
+    const std::span<const uint8_t> line_b = b.bits.subspan(start, line_bytes);
+    const auto first = std::mismatch(line_a.begin(), line_a.end(), line_b.begin()).first;
+    if (first == line_a.end()) continue;
+    const auto last = std::mismatch(line_a.rbegin(), line_a.rend(), line_b.rbegin()).first;
+    // The first differing pixel, and the one after the last.
+    const auto left = static_cast<int32_t>((first - line_a.begin()) / pixel_bytes);
+    const auto right = static_cast<int32_t>((line_a.rend() - last - 1) / pixel_bytes + 1);
+    differing = differing.Hull({left, y, right, y + 1});
+  }
+  return differing;
+}
+
+bool SameBytes(const gdi::UniqueObject& a, const gdi::UniqueObject& b) {
+  const std::optional<gdi::DeviceBitmapView> x = gdi::AccessBitmap(a.get());
+  const std::optional<gdi::DeviceBitmapView> y = gdi::AccessBitmap(b.get());
+  return x && y && SameFormat(*x, *y) &&
+         std::equal(x->bits.begin(), x->bits.end(), y->bits.begin());
 }
 
 }  // namespace
@@ -204,6 +237,62 @@ void PictureBox::RepaintPending() {
     pending_.Add(changed);
     throw;
   }
+}
+
+PictureBox::Snapshot PictureBox::TakeSnapshot() const {
+  Snapshot snapshot;
+  std::vector<const uint8_t*> buffers;
+  const auto keep = [&](const gdi::UniqueObject& from, gdi::UniqueObject& to) {
+    to = gdi::UniqueObject(gdi::CreateSharedBitmap(from.get()));
+    if (to.get() == 0) throw ControlError("The picture box cannot keep a copy of its picture.");
+    const gdi::DeviceBitmapView view = ViewOf(to);
+    if (std::find(buffers.begin(), buffers.end(), view.bits.data()) == buffers.end()) {
+      buffers.push_back(view.bits.data());
+      snapshot.bytes_ += static_cast<int64_t>(view.bits.size());
+    }
+  };
+  keep(surfaces_.image, snapshot.image_);
+  keep(surfaces_.picture, snapshot.picture_);
+  if (screen_shown_) keep(surfaces_.screen, snapshot.screen_);
+  return snapshot;
+}
+
+void PictureBox::Restore(const Snapshot& snapshot) {
+  const gdi::DeviceBitmapView own = ViewOf(surfaces_.image);
+  for (const gdi::UniqueObject* kept : {&snapshot.image_, &snapshot.picture_, &snapshot.screen_}) {
+    if (kept->get() == 0 && kept == &snapshot.screen_) continue;
+    const std::optional<gdi::DeviceBitmapView> view = gdi::AccessBitmap(kept->get());
+    if (!view || !SameFormat(*view, own)) {
+      throw ControlError("The picture box cannot go back to a picture of another size or depth.");
+    }
+  }
+  const bool screen_shown = snapshot.screen_.get() != 0;
+  const gdi::DeviceBitmapView picture = ViewOf(snapshot.picture_);
+  const gdi::DeviceBitmapView shown = screen_shown ? ViewOf(snapshot.screen_) : picture;
+  // What shows changes where the snapshot's shown pixels differ from those
+  // shown now, read before the box lets go of them.
+  pending_.Add(DifferingRect(Shown(), shown));
+  image_vs_picture_ = Region(DifferingRect(ViewOf(snapshot.image_), picture));
+  screen_vs_picture_ = Region(screen_shown ? DifferingRect(shown, picture)
+                                           : gdi::PixelRect{0, 0, own.width, own.height});
+  // Checked above: every bitmap is live and of the box's format, so none of
+  // these can fail and the box never holds half of the snapshot.
+  ShareBits(snapshot.image_, surfaces_.image);
+  ShareBits(snapshot.picture_, surfaces_.picture);
+  if (screen_shown) ShareBits(snapshot.screen_, surfaces_.screen);
+  // Writes recorded before are of bytes the box no longer holds.
+  TakeChanges(surfaces_.image);
+  TakeChanges(surfaces_.screen);
+  screen_shown_ = screen_shown;
+  screen_matches_picture_ = false;
+  RepaintPending();
+}
+
+bool PictureBox::Holds(const Snapshot& snapshot) const {
+  if (screen_shown_ != (snapshot.screen_.get() != 0)) return false;
+  return SameBytes(snapshot.image_, surfaces_.image) &&
+         SameBytes(snapshot.picture_, surfaces_.picture) &&
+         (!screen_shown_ || SameBytes(snapshot.screen_, surfaces_.screen));
 }
 
 }  // namespace surface

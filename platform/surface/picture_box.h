@@ -23,6 +23,12 @@
 // Costs: SetPicture, and bringing the screen surface up to the picture, share
 // the device bitmap's bytes rather than copy them (the device interface
 // copies on the next write); Refresh copies nothing.
+//
+// Snapshots: TakeSnapshot keeps what the box holds and shows (the persistent
+// image, the picture and, while a drawing on the window context shows, the
+// screen surface) in bitmaps of its own that share the box's bytes, so that
+// taking one copies nothing; Restore brings the box back to it and repaints
+// once. A window keeps them to take changes back.
 #ifndef PLATFORM_SURFACE_PICTURE_BOX_H_
 #define PLATFORM_SURFACE_PICTURE_BOX_H_
 
@@ -49,6 +55,27 @@ class PictureBox final : public bitmap::PictureSurface {
   // Paints Shown() synchronously, at least the region given (in the box's
   // pixels), which holds every pixel that may differ from what was painted.
   using Repaint = std::function<void(const Region& changed)>;
+
+  // What a box held and showed at one moment. Move-only; it owns device
+  // bitmaps, which keep exactly the bytes they were taken with whatever the
+  // box draws afterwards.
+  class Snapshot {
+   public:
+    Snapshot(Snapshot&&) noexcept = default;
+    Snapshot& operator=(Snapshot&&) noexcept = default;
+    ~Snapshot() = default;
+    // The bytes its bitmaps hold, each buffer they share counted once: what
+    // it keeps alive at most, once the box has drawn over all of it.
+    int64_t Bytes() const { return bytes_; }
+
+   private:
+    friend class PictureBox;
+    Snapshot() = default;
+    gdi::UniqueObject image_;
+    gdi::UniqueObject picture_;
+    gdi::UniqueObject screen_;  // none unless a drawing on the screen showed
+    int64_t bytes_ = 0;
+  };
 
   // A box of width x height pixels at a device depth of 15, 16, 24 or 32 bits,
   // all black, auto-redraw on. `repaint` is empty for a headless box. Throws
@@ -88,6 +115,18 @@ class PictureBox final : public bitmap::PictureSurface {
   // tell what it changes; any other bitmap changes the whole picture.
   void SetPicture(const bitmap::PictureObject& picture) override;
   void Refresh() override;
+
+  // What the box holds and shows now. Throws ControlError when no bitmap can
+  // be made for it.
+  [[nodiscard]] Snapshot TakeSnapshot() const;
+  // Makes the box hold and show what `snapshot` kept, byte for byte, and
+  // repaints once, also when the same bytes were already shown; the region
+  // repainted holds the pixels whose shown bytes change, and what was
+  // pending. The auto-redraw mode stays as it is. Throws ControlError, with the box as it
+  // was, for a snapshot of another size or depth.
+  void Restore(const Snapshot& snapshot);
+  // Whether the box holds and shows exactly what `snapshot` kept.
+  [[nodiscard]] bool Holds(const Snapshot& snapshot) const;
 
  private:
   // The three bitmaps of one size and depth and the two contexts on them,
