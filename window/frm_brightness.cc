@@ -22,7 +22,7 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter)
                        [this] { Undo(); })),
       redo_(AddCommand("Picture1", QStringLiteral("&Redo"),
                        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, [this] { Redo(); })),
-      revert_(AddCommand("Picture1", QStringLiteral("Re&vert to the Starting Picture"), {},
+      revert_(AddCommand("Picture1", QStringLiteral("Re&vert to the starting picture"), {},
                          [this] { Revert(); })) {
   SetHelp(FrmBrightnessHelp());
   BindClick("ChkAutoRedraw", [this] { ChkAutoRedraw_Click(); });

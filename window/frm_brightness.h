@@ -23,7 +23,8 @@
 namespace window {
 
 // What the undo history may keep of the picture box's states, the start
-// included: about 60 steps of the 400 x 300 picture at 32 bits per pixel.
+// included: 68 steps of the 400 x 300 picture at 32 bits per pixel, each one
+// picture's bytes, or 34 that also keep what was drawn onto the screen.
 inline constexpr int64_t kUndoHistoryBytes = int64_t{32} << 20;
 
 // Named as the window's description names it.

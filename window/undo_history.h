@@ -11,6 +11,7 @@
 #ifndef WINDOW_UNDO_HISTORY_H_
 #define WINDOW_UNDO_HISTORY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <utility>
@@ -47,8 +48,8 @@ class UndoHistory {
   // The state the window started from; never dropped.
   [[nodiscard]] const State& Start() const { return start_; }
 
-  [[nodiscard]] size_t UndoSteps() const { return undo_.size(); }
-  [[nodiscard]] size_t RedoSteps() const { return redo_.size(); }
+  [[nodiscard]] std::size_t UndoSteps() const { return undo_.size(); }
+  [[nodiscard]] std::size_t RedoSteps() const { return redo_.size(); }
   // What the start and every step cost together.
   [[nodiscard]] int64_t Bytes() const { return bytes_; }
 

@@ -308,7 +308,7 @@ void Form::BindClick(std::string_view name, std::function<void()> handler) {
 }
 
 QAction& Form::AddCommand(std::string_view name, const QString& text,
-                         const QList<QKeySequence>& shortcuts, std::function<void()> handler) {
+                          const QList<QKeySequence>& shortcuts, std::function<void()> handler) {
   QWidget& control = Control(name);
   auto* action = new QAction(text, this);
   action->setShortcuts(shortcuts);
@@ -321,14 +321,6 @@ QAction& Form::AddCommand(std::string_view name, const QString& text,
   OfferContextMenu(control);
   control.addAction(action);
   return *action;
-}
-
-void Form::AddCommandSeparator(std::string_view name) {
-  QWidget& control = Control(name);
-  auto* separator = new QAction(this);
-  separator->setSeparator(true);
-  OfferContextMenu(control);
-  control.addAction(separator);
 }
 
 void Form::OfferContextMenu(QWidget& control) {

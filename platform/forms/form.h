@@ -13,8 +13,8 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QKeySequence>
-#include <QList>
 #include <QLineEdit>
+#include <QList>
 #include <QPalette>
 #include <QString>
 #include <QWidget>
@@ -112,9 +112,6 @@ class Form : public QWidget {
   // does not have.
   QAction& AddCommand(std::string_view name, const QString& text,
                       const QList<QKeySequence>& shortcuts, std::function<void()> handler);
-  // A line between the commands offered so far in the control's menu and
-  // those that follow.
-  void AddCommandSeparator(std::string_view name);
 
   // Runs `handler`; an exception leaving it is reported and goes no further.
   // Returns whether the handler ran to its end. Reporting cannot end the

@@ -1,6 +1,6 @@
 // The picture box's drawing rules: where hDC draws in each auto-redraw mode,
 // what Shown() gives after drawing, SetPicture and Refresh, and when the
-// repaint callback runs.
+// repaint callback runs; snapshots and bringing the box back to them.
 #include "platform/surface/picture_box.h"
 
 #include <algorithm>
@@ -323,6 +323,115 @@ TEST_P(PictureBoxRules, LoadPictureReplacesTheBitmapsWithOnesOfTheNewSize) {
   box_.SetAutoRedraw(bitmap::kFalse);
   Draw(box_.hDC(), Dib(3, 4, 2), 0, 0, 4, 2);
   EXPECT_EQ(repaints_, 1);
+}
+
+// What a box holds and shows: its persistent image, what it shows now, and
+// its picture, which a Refresh shows.
+struct HeldBytes {
+  std::vector<uint8_t> image, shown, picture;
+  bool operator==(const HeldBytes&) const = default;
+};
+
+HeldBytes Held(surface::PictureBox& box) {
+  HeldBytes held{ImageBytes(box), Bytes(box.Shown()), {}};
+  box.Refresh();
+  held.picture = Bytes(box.Shown());
+  return held;
+}
+
+// Each state a change leaves the box in, snapshotted as it goes, comes back
+// byte for byte, shown by one repaint, in both modes and in any order.
+TEST_P(PictureBoxRules, RestoreBringsBackWhatTheBoxHeldAndShowed) {
+  struct Step {
+    const char* what;
+    std::function<void()> make;
+    std::vector<uint8_t> picture;  // what a Refresh would show
+  };
+  const std::vector<uint8_t> p1 = DeviceBytes(p1_, bpp_);
+  const std::vector<uint8_t> p2 = DeviceBytes(p2_, bpp_);
+  const std::vector<Step> steps = {
+      {"as loaded", [] {}, p1},
+      {"drawn into the image, not yet shown", [&] { Draw(box_.hDC(), p2_); }, p1},
+      {"shown", [&] { box_.SetPicture(box_.Image()); }, p2},
+      {"a part drawn on the screen",
+       [&] {
+         box_.SetAutoRedraw(bitmap::kFalse);
+         Draw(box_.hDC(), Dib(1, 1, 1), 2, 1, 1, 1);
+       },
+       p2},
+      {"the screen drawn over", [&] { Draw(box_.hDC(), Dib(77)); }, p2},
+  };
+  std::vector<surface::PictureBox::Snapshot> snapshots;
+  std::vector<HeldBytes> held;
+  for (const Step& step : steps) {
+    step.make();
+    snapshots.push_back(box_.TakeSnapshot());
+    EXPECT_TRUE(box_.Holds(snapshots.back())) << step.what;
+    held.push_back(HeldBytes{ImageBytes(box_), Bytes(box_.Shown()), step.picture});
+  }
+  for (const bool auto_redraw : {true, false}) {
+    box_.SetAutoRedraw(auto_redraw ? bitmap::kTrue : bitmap::kFalse);
+    for (const size_t i : {4, 0, 2, 1, 3, 3, 0}) {
+      SCOPED_TRACE(steps[i].what);
+      Draw(box_.hDC(), Dib(static_cast<uint8_t>(30 + i)));  // something else in between
+      const int repaints = repaints_;
+      box_.Restore(snapshots[i]);
+      EXPECT_EQ(repaints_, repaints + 1);
+      EXPECT_EQ(painted_, held[i].shown);
+      EXPECT_TRUE(box_.Holds(snapshots[i]));
+      EXPECT_EQ(box_.AutoRedraw(), auto_redraw ? bitmap::kTrue : bitmap::kFalse);
+      EXPECT_EQ(Held(box_), held[i]);
+    }
+  }
+  // The states differ, so each check above told them apart.
+  for (size_t i = 1; i < held.size(); ++i) EXPECT_NE(held[i], held[i - 1]) << steps[i].what;
+}
+
+TEST_P(PictureBoxRules, ASnapshotCountsEachBufferItKeepsOnce) {
+  const int64_t size = static_cast<int64_t>(box_.Shown().bits.size());
+  EXPECT_EQ(box_.TakeSnapshot().Bytes(), size);  // image and picture share
+  Draw(box_.hDC(), p2_);
+  EXPECT_EQ(box_.TakeSnapshot().Bytes(), 2 * size);
+  box_.SetAutoRedraw(bitmap::kFalse);
+  Draw(box_.hDC(), Dib(5));
+  EXPECT_EQ(box_.TakeSnapshot().Bytes(), 3 * size);
+  box_.Refresh();  // the screen no longer shows: not kept
+  EXPECT_EQ(box_.TakeSnapshot().Bytes(), 2 * size);
+}
+
+TEST_P(PictureBoxRules, ASnapshotKeepsItsBytesWhateverTheBoxDoesAfterwards) {
+  const surface::PictureBox::Snapshot start = box_.TakeSnapshot();
+  const HeldBytes before = Held(box_);
+  Draw(box_.hDC(), p2_);
+  box_.SetPicture(box_.Image());
+  EXPECT_FALSE(box_.Holds(start));
+  box_.LoadPicture(kW, kH, Dib(123));  // new bitmaps of the same size
+  box_.Restore(start);
+  EXPECT_EQ(Held(box_), before);
+}
+
+TEST_P(PictureBoxRules, HoldsTellsWhetherTheScreenShowsADrawing) {
+  box_.SetAutoRedraw(bitmap::kFalse);
+  Draw(box_.hDC(), p1_);  // the same bytes, but on the screen
+  const surface::PictureBox::Snapshot drawn = box_.TakeSnapshot();
+  box_.Refresh();
+  EXPECT_FALSE(box_.Holds(drawn));
+  const surface::PictureBox::Snapshot refreshed = box_.TakeSnapshot();
+  box_.Restore(drawn);
+  EXPECT_TRUE(box_.Holds(drawn));
+  EXPECT_FALSE(box_.Holds(refreshed));
+}
+
+TEST_P(PictureBoxRules, RestoreRefusesASnapshotOfAnotherSizeOrDepth) {
+  surface::PictureBox narrower(kW - 1, kH, bpp_);
+  surface::PictureBox other_depth(kW, kH, bpp_ == 32 ? 24 : 32);
+  for (surface::PictureBox* other : {&narrower, &other_depth}) {
+    const surface::PictureBox::Snapshot snapshot = other->TakeSnapshot();
+    EXPECT_THROW(box_.Restore(snapshot), surface::ControlError);
+  }
+  EXPECT_EQ(repaints_, 0);
+  EXPECT_EQ(Bytes(box_.Shown()), DeviceBytes(p1_, bpp_));
+  EXPECT_EQ(ImageBytes(box_), DeviceBytes(p1_, bpp_));
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PictureBoxRules, testing::Values(16, 24, 32),

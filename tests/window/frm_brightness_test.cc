@@ -1,16 +1,20 @@
 // The main window on Qt's offscreen platform (device depth 32): its stored
 // start state, the two brightness buttons checked pixel by pixel against the
 // level rule on what the screen shows, compounding, the check box, overflow
-// reports, and the program's refusal to start without a display.
+// reports, undo, redo and revert of the picture's changes, and the program's
+// refusal to start without a display.
 #include <QAccessible>
 #include <QIcon>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "platform/forms/command_button.h"
 #include "platform/forms/form.h"
 #include "platform/forms/picture_box_widget.h"
+#include "platform/gdi/gdi.h"
 #include "window/frm_brightness.h"
 #include "window/frm_brightness_description.h"
 
@@ -103,6 +108,32 @@ std::string Digits(char first, int zeros) {
   return first + std::string(static_cast<size_t>(zeros), '0');
 }
 
+// What the picture box holds and shows, byte for byte: the screen's pixels,
+// what the box shows and its persistent image.
+struct Held {
+  QImage on_screen;
+  QByteArray shown, image;
+  bool operator==(const Held&) const = default;
+};
+
+QByteArray BytesOf(const QImage& image) {
+  return QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+}
+
+Held Capture(Recorded& w) {
+  const std::optional<gdi::DeviceBitmapView> image = gdi::AccessBitmap(w.Picture1().Image().Handle);
+  if (!image) qFatal("the picture box has no persistent image");
+  return {ShownOnScreen(w.form), BytesOf(w.Picture1().ShownImage()),
+          QByteArray(reinterpret_cast<const char*>(image->bits.data()),
+                     static_cast<qsizetype>(image->bits.size()))};
+}
+
+// A key a user presses, where the focus is.
+void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+void PressUndo() { Press(Qt::Key_Z, Qt::ControlModifier); }
+void PressRedo() { Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
 }  // namespace
 
 class FrmBrightnessTest : public QObject {
@@ -530,6 +561,210 @@ class FrmBrightnessTest : public QObject {
     w.Click(button);
     QCOMPARE(w.messages.size(), size_t{1});
     QCOMPARE(w.form.GetBrightnessFactor(), 1.0f);
+  }
+
+  // Ctrl+Z takes the changes back one by one to the starting picture, and
+  // Ctrl+Shift+Z makes them again, wherever the focus is but the text box,
+  // with auto-redraw on or off: each time the box holds and shows byte for
+  // byte what it did, drawn once. A black picture from a mistyped
+  // percentage is one of the steps.
+  void UndoAndRedoStepByStep_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("auto_redraw");
+    QTest::addColumn<QString>("focus");
+    for (const char* button : {"CmdBrightness", "CmdBrightnessBB"}) {
+      for (const bool auto_redraw : {true, false}) {
+        for (const char* focus : {"Picture1", button, "ChkAutoRedraw"}) {
+          QTest::addRow("%s, auto-redraw %s, focus on %s", button, auto_redraw ? "on" : "off",
+                        focus)
+              << button << auto_redraw << focus;
+        }
+      }
+    }
+  }
+  void UndoAndRedoStepByStep() {
+    QFETCH(QString, button);
+    QFETCH(bool, auto_redraw);
+    QFETCH(QString, focus);
+    Recorded w;
+    if (!auto_redraw) w.ClickCheckBox();
+    std::vector<Held> held = {Capture(w)};
+    for (const char* text : {"150", "50", "abc"}) {
+      w.TxtBrightness().setText(text);
+      w.Click(button);
+      held.push_back(Capture(w));
+      QVERIFY(held.back() != held[held.size() - 2]);
+    }
+    QImage black(w.Picture1().ShownImage().size(), QImage::Format_RGB32);
+    black.fill(Qt::black);
+    QCOMPARE(held.back().on_screen, black);
+    w.form.Control(focus.toStdString()).setFocus();
+    const auto step = [&w](void (*key)(), const Held& expected) {
+      const int64_t drawings = w.Picture1().DrawingCount();
+      key();
+      QCOMPARE(w.Picture1().DrawingCount(), drawings + 1);
+      QVERIFY(Capture(w) == expected);
+      QCOMPARE(w.Picture1().AutoRedraw(), forms::Value(w.ChkAutoRedraw()) == 1 ? -1 : 0);
+    };
+    for (size_t i = held.size() - 1; i > 0; --i) step(PressUndo, held[i - 1]);
+    for (size_t i = 1; i < held.size(); ++i) step(PressRedo, held[i]);
+    // Nothing more to redo: the key draws nothing.
+    const int64_t drawings = w.Picture1().DrawingCount();
+    PressRedo();
+    QCOMPARE(w.Picture1().DrawingCount(), drawings);
+    QVERIFY(w.messages.empty());
+  }
+
+  // A change after an undo leads elsewhere: redo has nothing left, and undo
+  // goes back through the new change.
+  void ANewChangeEndsTheRedo() {
+    Recorded w;
+    const Held start = Capture(w);
+    w.Click("CmdBrightness");
+    w.Picture1().setFocus();
+    PressUndo();
+    w.TxtBrightness().setText("50");
+    w.Click("CmdBrightnessBB");
+    const Held changed = Capture(w);
+    w.Picture1().setFocus();
+    PressRedo();
+    QVERIFY(Capture(w) == changed);
+    PressUndo();
+    QVERIFY(Capture(w) == start);
+    const int64_t drawings = w.Picture1().DrawingCount();
+    PressUndo();
+    QCOMPARE(w.Picture1().DrawingCount(), drawings);
+  }
+
+  // In the text box Ctrl+Z takes back the typing, as in every text field,
+  // and leaves the picture; away from it, the same key takes back the
+  // picture's change.
+  void TheTextBoxKeepsItsOwnUndo() {
+    Recorded w;
+    const Held start = Capture(w);
+    w.Click("CmdBrightness");
+    const Held changed = Capture(w);
+    w.TxtBrightness().setFocus();
+    w.TxtBrightness().selectAll();
+    QTest::keyClicks(&w.TxtBrightness(), "75");
+    QCOMPARE(w.TxtBrightness().text(), QStringLiteral("75"));
+    const int64_t drawings = w.Picture1().DrawingCount();
+    PressUndo();
+    QCOMPARE(w.TxtBrightness().text(), QStringLiteral("150"));
+    QCOMPARE(w.Picture1().DrawingCount(), drawings);
+    QVERIFY(Capture(w) == changed);
+    Press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), &w.ChkAutoRedraw());
+    PressUndo();
+    QVERIFY(Capture(w) == start);
+    QCOMPARE(w.TxtBrightness().text(), QStringLiteral("150"));
+  }
+
+  // A change that is refused with a message leaves no step to take back.
+  void AFailedChangeLeavesNoStep() {
+    Recorded w;
+    const Held start = Capture(w);
+    w.TxtBrightness().setText("50");
+    w.Click("CmdBrightness");
+    const Held changed = Capture(w);
+    w.TxtBrightness().setText(QString::fromStdString(Digits('1', 39)));
+    w.Click("CmdBrightnessBB");
+    QCOMPARE(w.messages.size(), size_t{1});
+    QVERIFY(Capture(w) == changed);
+    w.Picture1().setFocus();
+    PressUndo();
+    QVERIFY(Capture(w) == start);
+    const int64_t drawings = w.Picture1().DrawingCount();
+    PressUndo();
+    QCOMPARE(w.Picture1().DrawingCount(), drawings);
+  }
+
+  // The picture's context menu, opened from the keyboard by the Menu key or
+  // Shift+F10, offers Undo, Redo and Revert, each enabled when there is
+  // something to do. Revert brings back the starting picture in one step,
+  // drawn once, and Ctrl+Z takes the revert back.
+  void TheContextMenuRevertsToTheStart_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Menu key") << int{Qt::Key_Menu} << int{Qt::NoModifier};
+    QTest::newRow("Shift+F10") << int{Qt::Key_F10} << int{Qt::ShiftModifier};
+  }
+  void TheContextMenuRevertsToTheStart() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Recorded w;
+    w.ClickCheckBox();
+    const Held start = Capture(w);
+    for (const char* button : {"CmdBrightness", "CmdBrightnessBB", "CmdBrightnessBB"}) {
+      w.Click(button);
+    }
+    w.Picture1().setFocus();
+    PressUndo();
+    const Held undone_once = Capture(w);
+    // What the menu offers, each with "(off)" when disabled, and what choosing
+    // Revert by its access key drew.
+    QStringList offered;
+    int64_t drawn = -1;
+    const auto choose = [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      for (const QAction* action : menu->actions()) {
+        offered << action->text() + (action->isEnabled() ? "" : " (off)");
+      }
+      const int64_t drawings = w.Picture1().DrawingCount();
+      QTest::keyClick(menu, Qt::Key_V);
+      drawn = w.Picture1().DrawingCount() - drawings;
+      if (menu->isVisible()) QTest::keyClick(menu, Qt::Key_Escape);  // Revert was off
+    };
+    const auto open_menu_and_choose = [&] {
+      offered.clear();
+      drawn = -1;
+      QTimer::singleShot(0, &w.form, choose);
+      QTest::keyClick(&w.Picture1(), static_cast<Qt::Key>(key),
+                      static_cast<Qt::KeyboardModifiers>(modifiers));
+      // The offscreen platform activates no window again when a popup
+      // closes; a desktop gives the window back its focus.
+      w.form.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    };
+    open_menu_and_choose();
+    QCOMPARE(offered, (QStringList{"&Undo", "&Redo", "Re&vert to the starting picture"}));
+    QCOMPARE(drawn, int64_t{1});
+    QVERIFY(Capture(w) == start);
+    // At the start, Revert has nothing to do; the revert itself is a step.
+    open_menu_and_choose();
+    QCOMPARE(offered,
+             (QStringList{"&Undo", "&Redo (off)", "Re&vert to the starting picture (off)"}));
+    QCOMPARE(drawn, int64_t{0});
+    PressUndo();
+    QVERIFY(Capture(w) == undone_once);
+  }
+
+  // The history keeps at most what its budget allows: past it, the oldest
+  // steps go first, and undo stops at the oldest state kept.
+  void TheHistoryIsBounded() {
+    Recorded w;
+    w.ClickCheckBox();
+    // A step keeps at least one picture's bytes: this many changes pass
+    // the budget.
+    const int64_t picture_bytes = w.Picture1().ShownImage().sizeInBytes();
+    const int changes = static_cast<int>(window::kUndoHistoryBytes / picture_bytes) + 2;
+    std::vector<Held> held = {Capture(w)};
+    for (int i = 0; i < changes; ++i) {
+      w.TxtBrightness().setText(i % 2 == 0 ? "150" : "70");
+      w.Click(i % 3 == 0 ? "CmdBrightness" : "CmdBrightnessBB");
+      held.push_back(Capture(w));
+      QVERIFY(w.form.History().Bytes() <= window::kUndoHistoryBytes);
+    }
+    const size_t kept = w.form.History().UndoSteps();
+    QVERIFY(kept > 10 && kept < static_cast<size_t>(changes));
+    w.Picture1().setFocus();
+    for (size_t i = 1; i <= kept; ++i) PressUndo();
+    QVERIFY(Capture(w) == held[held.size() - 1 - kept]);
+    const int64_t drawings = w.Picture1().DrawingCount();
+    PressUndo();
+    QCOMPARE(w.Picture1().DrawingCount(), drawings);
+    QVERIFY(w.messages.empty());
   }
 
   // The command line, answered with no display: --help and --version, and
