@@ -577,8 +577,9 @@ TEST_P(RepaintRegions, DrawingsOffRepaintWhatTheyChangedAndRefreshPutsItBack) {
   EXPECT_TRUE(last_.Empty());
 }
 
-// Every operation in random order, modes switched on the way: the window
-// painted region by region always ends up as the box shows.
+// Every operation in random order, modes switched on the way, going back to
+// snapshots among them: the window painted region by region always ends up
+// as the box shows.
 TEST_P(RepaintRegions, AWindowPaintedByRegionsNeverKeepsAStalePixel) {
   std::mt19937 engine(static_cast<unsigned>(bpp_));
   const auto below = [&engine](int32_t n) {
@@ -586,9 +587,10 @@ TEST_P(RepaintRegions, AWindowPaintedByRegionsNeverKeepsAStalePixel) {
   };
   gdi::UniqueObject other(gdi::CreateDeviceBitmap(kWidth, kHeight, bpp_));
   gdi::HDC kept = box_.hDC();
+  std::vector<surface::PictureBox::Snapshot> snapshots;
   for (int step = 0; step < 400; ++step) {
     SCOPED_TRACE(step);
-    switch (below(8)) {
+    switch (below(10)) {
       case 0: {
         // Now and then on a context read before, which a Refresh since may
         // have left behind what shows.
@@ -624,6 +626,17 @@ TEST_P(RepaintRegions, AWindowPaintedByRegionsNeverKeepsAStalePixel) {
         box_.SetPicture({other.get()});
         break;
       }
+      case 8:
+        if (snapshots.size() == 4) snapshots.erase(snapshots.begin());
+        snapshots.push_back(box_.TakeSnapshot());
+        break;
+      case 9:
+        if (snapshots.empty()) break;
+        const surface::PictureBox::Snapshot& back =
+            snapshots[static_cast<size_t>(below(static_cast<int32_t>(snapshots.size())))];
+        box_.Restore(back);
+        EXPECT_TRUE(box_.Holds(back));
+        break;
     }
   }
   box_.Refresh();
