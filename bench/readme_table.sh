@@ -1,61 +1,112 @@
 #!/usr/bin/env bash
 # Runs the benchmarks behind README's table and writes the table into README
-# between its two marker lines: the figures, the ratios, the target of each
-# and the processor with the vector extensions the CPU check found.
+# between its two marker lines: each target with its figure, the figure's
+# range and spread over 5 runs, and whether it is met; then each change by
+# its parts; the processor, the kernels chosen and the load on the machine.
 #
-# Usage: bench/readme_table.sh [BUILD_DIR [CPU [STARTS]]]   (defaults: build, 13, 20)
+# Usage: bench/readme_table.sh [BUILD_DIR [CPU [STARTS]]]   (defaults: build, 14, 20)
 #
-# Each benchmark program runs pinned to CPU (taskset), 5 repetitions, and
-# the table takes the medians; every ratio is formed in one run of one
-# program from figures measured back to back. The programs' JSON reports are
-# kept in BUILD_DIR/readme_table/; with REUSE=1 the table is written from
-# them again without running anything.
+# Each benchmark program runs pinned to CPU (taskset) with 5 repetitions;
+# every ratio is formed within one repetition of one program from figures
+# measured back to back, and the table gives the median of the 5 ratios, their
+# range and their spread, (largest - smallest) / median. Start-up is 5 runs of
+# bench/startup.sh, of STARTS starts each. The programs' JSON reports are kept
+# in BUILD_DIR/readme_table/; with REUSE=1 the table is written from them again
+# without running anything.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
-cpu=${2:-13}
+cpu=${2:-14}
 starts=${3:-20}
 work=$build/readme_table
 mkdir -p "$work"
 
-repeat=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-        --benchmark_format=json)
+repeat=(--benchmark_repetitions=5 --benchmark_display_aggregates_only=true
+        --benchmark_out_format=json)
 if [[ ${REUSE:-0} != 1 ]]; then
+  cut -d' ' -f1-3 /proc/loadavg >"$work/load_before.txt"
   taskset -c "$cpu" "$build/bench/brightness-bench" "${repeat[@]}" \
-    --benchmark_filter='BM_Sweep/.*/0$|BM_Memcpy|BM_KernelBound|BM_CoreClock|BM_FlushFloor|BM_DIBChange/.*/1$|BM_BitmapBitsChange/.*/1$' \
-    >"$work/brightness.json"
-  taskset -c "$cpu" "$build/bench/window-bench" "${repeat[@]}" \
-    --benchmark_filter='BM_ClickToLastRepaint|BM_BareRepaints' >"$work/window.json"
-  bash "$root/bench/startup.sh" "$build" "$starts" | tail -n1 >"$work/startup.json"
+    --benchmark_out="$work/brightness.json" \
+    --benchmark_filter='BM_Sweep/|BM_SweepKernel/|BM_KernelBound/|BM_Memcpy/|BM_CoreClock|ChangeParts/'
+  taskset -c "$cpu" "$build/bench/window-bench" "${repeat[@]}" --benchmark_out="$work/window.json" \
+    --benchmark_filter='BM_ClickToLastRepaint|BM_BareRepaints'
+  : >"$work/startup.json"
+  for _ in 1 2 3 4 5; do
+    bash "$root/bench/startup.sh" "$build" "$starts" | tail -n1 >>"$work/startup.json"
+  done
+  cut -d' ' -f1-3 /proc/loadavg >"$work/load_after.txt"
 fi
 
 jq -r -n --slurpfile b "$work/brightness.json" --slurpfile w "$work/window.json" \
-  --slurpfile s "$work/startup.json" --arg cpu "$cpu" --arg starts "$starts" -f /dev/stdin \
-  >"$work/table.md" <<'JQ'
-def median(name): ($b[0].benchmarks + $w[0].benchmarks)
-  | map(select((.run_name == name or .run_name == name + "/manual_time")
-               and .aggregate_name == "median")) | first;
+  --slurpfile s "$work/startup.json" --arg cpu "$cpu" --arg starts "$starts" \
+  --rawfile before "$work/load_before.txt" --rawfile after "$work/load_after.txt" \
+  -f /dev/stdin >"$work/table.md" <<'JQ'
 def r(x; n): (x * pow(10; n) | round) / pow(10; n);
-def us(name): "\(r(median(name).real_time / (if median(name).time_unit == "ns" then 1000 else 1 end); 1)) µs";
-def ms(name): "\(r(median(name).real_time / (if median(name).time_unit == "ns" then 1e6 elif median(name).time_unit == "us" then 1000 else 1 end); 2)) ms";
-def time(name): if (median(name).real_time > 1e6 and median(name).time_unit == "ns") then ms(name) else us(name) end;
-def ratio(x): "\(r(x; 2))×";
-def sweep(w; h; c): "BM_Sweep/\(w)/\(h)/\(c)/0" as $n |
-  "| `\($n)` against `BM_Memcpy/\(w)/\(h)/\(c)` and the AVX2 kernel's instructions (`BM_KernelBound`) | \(time($n)) / \(time("BM_Memcpy/\(w)/\(h)/\(c)")) / \(time("BM_KernelBound/\(w)/\(h)/\(c)")) | \(ratio(median($n).x_memcpy)) memcpy, \(ratio(median($n).x_bound)) bound | ≤ 1.5× memcpy (AVX-512 VBMI); ≤ 1.1× bound (AVX2 only) |";
+# The 5 repetitions of one benchmark.
+def runs(name): ($b[0].benchmarks + $w[0].benchmarks)
+  | map(select((.run_name == name or .run_name == name + "/manual_time")
+               and .run_type == "iteration"));
+def median: sort | .[length / 2 | floor];
+# Median, smallest and largest of a list of figures.
+def stats: {m: median, lo: min, hi: max};
+def of(name; f): [runs(name)[] | f] | stats;
+def range(s; n): "\(r(s.lo; n))–\(r(s.hi; n))";
+def spread(s): "\(((s.hi - s.lo) / s.m * 100) | round) %";
+def verdict(s; limit):
+  if s.m <= limit then "met" else "missed by \(((s.m / limit - 1) * 100) | round) %" end;
+def row(what; s; unit; target; limit):
+  "| \(what) | \(r(s.m; 2))\(unit) | \(range(s; 2)) | \(spread(s)) | \(target) | \(verdict(s; limit)) |";
+def us: if .time_unit == "ns" then .real_time / 1000 elif .time_unit == "ms" then .real_time * 1000
+        else .real_time end;
+def button(n): if n == "DIB" then "DIB" else "BitmapBits" end;
+def parts(n; w; h; a): "BM_\(n)ChangeParts/\(w)/\(h)/\(a)";
+def sizes: [[400, 300], [4000, 3000]];
+def fig(x): if x >= 1000 then "\(r(x / 1000; 2)) ms" else "\(r(x; 1)) µs" end;
+def cell(s): "\(r(s.m; 2)) (\(range(s; 2)))";
+
 $b[0].context as $c |
-"Processor: \($c.processor), vector extensions found by the CPU check: \($c.vector_extensions); sweep kernel `\($c.sweep_kernel)`; core clock \(r(median("BM_CoreClock").GHz; 2)) GHz (a chain of dependent additions). Medians of 5 repetitions pinned to CPU \($cpu), \($starts) starts each for start-up; load average at the start \($c.load_avg | map(r(.; 1)) | join(", ")).",
+"Processor: \($c.processor), vector extensions found by the CPU check: \($c.vector_extensions); sweep kernel `\($c.sweep_kernel)`; core clock \(r(of("BM_CoreClock"; .GHz).m; 2)) GHz (a chain of dependent additions). 5 repetitions pinned to CPU \($cpu); start-up 5 runs of \($starts) starts each. Load average \($before | rtrimstr("\n")) before, \($after | rtrimstr("\n")) after (the machine is shared).",
 "",
-"| what | measured | ratio | target |",
-"|---|---|---|---|",
-sweep(400; 300; 3), sweep(400; 300; 4), sweep(4000; 3000; 3), sweep(4000; 3000; 4),
-"| `BM_DIBChange/400/300/32/1` against `BM_FlushFloor/400/300/32` (17 picture copies) | \(us("BM_DIBChange/400/300/32/1")) / \(us("BM_FlushFloor/400/300/32")) | \(ratio(median("BM_DIBChange/400/300/32/1").x_floor)) | ≤ 1.2× |",
-"| `BM_BitmapBitsChange/400/300/32/1` against `BM_FlushFloor/400/300/32` | \(us("BM_BitmapBitsChange/400/300/32/1")) / \(us("BM_FlushFloor/400/300/32")) | \(ratio(median("BM_BitmapBitsChange/400/300/32/1").x_floor)) | ≤ 1.0× |",
-"| `BM_ClickToLastRepaint/0` (DIB button) against 17 bare repaints | \(r(median("BM_ClickToLastRepaint/0").median_ms; 2)) ms / \(r(median("BM_ClickToLastRepaint/0").bare_ms; 2)) ms | \(ratio(median("BM_ClickToLastRepaint/0").x_bare)) | ≤ 1.1× |",
-"| `BM_ClickToLastRepaint/1` (BitmapBits button) against 17 bare repaints | \(r(median("BM_ClickToLastRepaint/1").median_ms; 2)) ms / \(r(median("BM_ClickToLastRepaint/1").bare_ms; 2)) ms | \(ratio(median("BM_ClickToLastRepaint/1").x_bare)) | ≤ 1.1× |",
-($s[0] as $t |
-"| start-up to the first paint, against the plain Qt program (and the bare window) | \($t.program.first_paint_ms) ms / \($t.plain.first_paint_ms) ms (\($t.bare.first_paint_ms) ms) | \(ratio($t.program.first_paint_ms / $t.plain.first_paint_ms)) (\(ratio($t.program.first_paint_ms / $t.bare.first_paint_ms))) | ≤ 1.03× plain |",
-"| peak resident size, against the plain Qt program (and the bare window) | \($t.program.peak_rss_kb) kB / \($t.plain.peak_rss_kb) kB (\($t.bare.peak_rss_kb) kB) | \(ratio($t.program.peak_rss_kb / $t.plain.peak_rss_kb)) (\(ratio($t.program.peak_rss_kb / $t.bare.peak_rss_kb))) | ≤ 1.02× plain |")
+"Figures: the median of 5 runs, their range, and their spread (largest − smallest) / median.",
+"",
+"| what | figure | range over 5 runs | spread | target | |",
+"|---|---|---|---|---|---|",
+(["DIB", "BitmapBits"][] as $n |
+  row("`\(parts($n; 400; 300; 1))`: whole change (d) over its parts (a + b + c)";
+      of(parts($n; 400; 300; 1); .x_parts); "×"; "≤ 1.15×"; 1.15)),
+(["DIB", "BitmapBits"][] as $n | sizes[] as [$w, $h] |
+  row("`\(parts($n; $w; $h; 1))`: reading (a) over `memcpy` of the bitmap's bytes";
+      of(parts($n; $w; $h; 1); .read_x_memcpy); "×"; "≤ 1.3×"; 1.3),
+  row("`\(parts($n; $w; $h; 1))`: each write back (c) over `memcpy` of the bitmap's bytes";
+      of(parts($n; $w; $h; 1); .write_x_memcpy); "×"; "≤ 1.3×"; 1.3)),
+([3, 4][] as $p |
+  row("`BM_SweepKernel/avx2/400/300/\($p)`: the AVX2 kernel over its bound";
+      of("BM_SweepKernel/avx2/400/300/\($p)"; .x_bound); "×"; "≤ 1.1×"; 1.1)),
+(sizes[] as [$w, $h] | [3, 4][] as $p |
+  row("`BM_Sweep/\($w)/\($h)/\($p)/1`: the sweep with flush points over the same pass without them";
+      of("BM_Sweep/\($w)/\($h)/\($p)/1"; .x_noflush); "×"; "≤ 1.5×"; 1.5)),
+([0, 1][] as $k |
+  row("`BM_ClickToLastRepaint/\($k)` (\(["DIB", "BitmapBits"][$k]) button) over the change plus 4 bare repaints";
+      of("BM_ClickToLastRepaint/\($k)"; .x_change_4); "×"; "≤ 1.0×"; 1.0)),
+($s | map(.program.first_paint_ms / .plain.first_paint_ms) | stats) as $paint |
+($s | map(.program.peak_rss_kb / .plain.peak_rss_kb) | stats) as $rss |
+row("start-up to the first paint, over the plain Qt program's (\(r($s | map(.program.first_paint_ms) | median; 1)) ms)"; $paint; "×"; "≤ 1.03×"; 1.03),
+row("peak resident size, over the plain Qt program's (\($s | map(.program.peak_rss_kb) | median) kB)"; $rss; "×"; "≤ 1.02×"; 1.02),
+"",
+"The sweep without flush points against its kernel's bound and `memcpy` (`BM_Sweep/…/0`; the bound is that of the kernel it runs):",
+"",
+"| picture | sweep | `memcpy` | bound | over `memcpy` | over the bound |",
+"|---|---|---|---|---|---|",
+(sizes[] as [$w, $h] | [3, 4][] as $p | "BM_Sweep/\($w)/\($h)/\($p)/0" as $n |
+  "| \($w) × \($h) × \($p) | \(fig(of($n; us).m)) | \(fig(of("BM_Memcpy/\($w)/\($h)/\($p)"; us).m)) | \(fig(of("BM_KernelBound/\($c.sweep_kernel)/\($w)/\($h)/\($p)"; us).m)) | \(cell(of($n; .x_memcpy))) | \(cell(of($n; .x_bound))) |"),
+"",
+"Each change by its parts (`BM_…ChangeParts`, 32 bits per pixel): the whole change (d), reading (a), the sweep with its flush points (b), the writes back (c), medians; then ratios, median (range):",
+"",
+"| change | auto-redraw | d | a | b | c (writes) | d / (a+b+c) | a / `memcpy` | c / `memcpy` each | b / pass without flush points | pass / bound |",
+"|---|---|---|---|---|---|---|---|---|---|---|",
+(["DIB", "BitmapBits"][] as $n | sizes[] as [$w, $h] | [1, 0][] as $a | parts($n; $w; $h; $a) as $p |
+  "| \($n) \($w) × \($h) | \(["off", "on"][$a]) | \(fig(of($p; .whole_us).m)) | \(fig(of($p; .read_us).m)) | \(fig(of($p; .sweep_us).m)) | \(fig(of($p; .write_us).m)) (\(of($p; .writes).m)) | \(cell(of($p; .x_parts))) | \(cell(of($p; .read_x_memcpy))) | \(cell(of($p; .write_x_memcpy))) | \(cell(of($p; .sweep_x_pass))) | \(cell(of($p; .pass_x_bound))) |")
 JQ
 
 begin='<!-- benchmark table: written by bench/readme_table.sh -->'

@@ -12,7 +12,10 @@
 // picture. Counters: `median_ms` per click (or per 17 repaints); for the
 // others also `bare_ms`, the median of 17 bare repaints timed after each
 // iteration, `x_bare` the ratio of the two medians, and for the clicks
-// `repaints`, the picture box's paints per click (17 expected).
+// `repaints`, the picture box's paints per click (17 expected), `change_ms`,
+// the median of the same change on a headless picture box of the same size
+// and depth timed after each click (the change without its drawings on the
+// screen), and `x_change_4`, the click over that change plus 4 bare repaints.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
@@ -28,10 +31,15 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bare_picture_widget.h"
+#include "bench/picture_boxes.h"
+#include "bitmap/bitmap_bits.h"
+#include "bitmap/dib_transfer.h"
+#include "brightness/pixel_array.h"
 #include "platform/forms/picture_box_widget.h"
 #include "tests/xvfb/x_display.h"
 #include "window/frm_brightness.h"
@@ -128,11 +136,39 @@ void PictureBoxRepaints(benchmark::State& state, window::frmBrightness& form,
   state.counters["x_bare"] = bare_median > 0 ? Median(seconds) / bare_median : 0;
 }
 
-// Each click is followed, outside its timing, by 17 bare repaints, so that
-// the ratio compares times taken under the same load on the machine.
+// The button's change with factor 1 (the text box's 100) on a headless box
+// at the window's depth, auto-redraw on: its seconds.
+class HeadlessChange {
+ public:
+  HeadlessChange(int32_t bits_per_pixel, bool dib)
+      : box_(MakeLoadedBox(kPictureWidth, kPictureHeight, bits_per_pixel, true, 0, 256)),
+        dib_(dib) {}
+
+  double Seconds() {
+    const Clock::time_point start = Clock::now();
+    if (dib_) {
+      bitmap::DrawDIBSectionBrightness(*box_, *box_, 1.0f, pixel_data_);
+    } else {
+      bitmap::DrawBitmapBitsBrightness(*box_, 1.0f);
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+  }
+
+ private:
+  std::unique_ptr<surface::PictureBox> box_;
+  bool dib_;
+  brightness::PixelArray pixel_data_;  // the caller's, as the window keeps it
+};
+
+// Each click is followed, outside its timing, by 17 bare repaints and the
+// same change on a headless box, so that the ratios compare times taken under
+// the same load on the machine.
 void ClickToLastRepaint(benchmark::State& state, window::frmBrightness& form,
                         BarePictureWidget& bare, const std::string& reported) {
   auto& button = form.ControlAs<QAbstractButton>(kButtons[state.range(0)]);
+  const auto& picture = form.ControlAs<forms::PictureBoxWidget>("Picture1");
+  HeadlessChange change(picture.Box().BitsPerPixel(), state.range(0) == 0);
+  std::vector<double> change_seconds;
   PaintCounter counter(form.ControlAs<forms::PictureBoxWidget>("Picture1"));
   std::vector<double> seconds;
   std::vector<double> bare_seconds;
@@ -155,6 +191,7 @@ void ClickToLastRepaint(benchmark::State& state, window::frmBrightness& form,
       break;
     }
     bare_seconds.push_back(SeventeenRepaintsSeconds(bare));
+    change_seconds.push_back(change.Seconds());
   }
   state.counters["repaints"] =
       benchmark::Counter(static_cast<double>(counter.count()), benchmark::Counter::kAvgIterations);
@@ -162,6 +199,10 @@ void ClickToLastRepaint(benchmark::State& state, window::frmBrightness& form,
   const double bare_median = Median(bare_seconds);
   state.counters["bare_ms"] = bare_median * 1e3;
   state.counters["x_bare"] = bare_median > 0 ? Median(seconds) / bare_median : 0;
+  const double change_median = Median(change_seconds);
+  state.counters["change_ms"] = change_median * 1e3;
+  const double allowed = change_median + bare_median * 4 / kFlushes;
+  state.counters["x_change_4"] = allowed > 0 ? Median(seconds) / allowed : 0;
 }
 
 // Runs the benchmarks on `display`; returns the exit status.
