@@ -223,15 +223,22 @@ void BM_BitmapBitsChangeParts(benchmark::State& state) {
       [&bits] { bits.reset(); });  // the change frees its array on return
 }
 
-void PartsArgs(benchmark::internal::Benchmark* b) {
-  for (const int64_t auto_redraw : {1, 0}) {
-    b->Args({400, 300, auto_redraw});
-    b->Args({4000, 3000, auto_redraw});
-  }
+// 400 x 300, auto-redraw on and off. A 4000 x 3000 change with auto-redraw
+// on takes about a second, so the large pictures have a longer minimum
+// time, for several rounds in each repetition.
+void SmallParts(benchmark::internal::Benchmark* b) {
+  for (const int64_t auto_redraw : {1, 0}) b->Args({400, 300, auto_redraw});
   b->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
-BENCHMARK(BM_DIBChangeParts)->Apply(PartsArgs);
-BENCHMARK(BM_BitmapBitsChangeParts)->Apply(PartsArgs);
+void LargeParts(benchmark::internal::Benchmark* b) {
+  for (const int64_t auto_redraw : {1, 0}) b->Args({4000, 3000, auto_redraw});
+  b->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(4.0);
+}
+
+BENCHMARK(BM_DIBChangeParts)->Apply(SmallParts);
+BENCHMARK(BM_DIBChangeParts)->Apply(LargeParts);
+BENCHMARK(BM_BitmapBitsChangeParts)->Apply(SmallParts);
+BENCHMARK(BM_BitmapBitsChangeParts)->Apply(LargeParts);
 
 }  // namespace

@@ -42,7 +42,10 @@ jq -r -n --slurpfile b "$work/brightness.json" --slurpfile w "$work/window.json"
   --slurpfile s "$work/startup.json" --arg cpu "$cpu" --arg starts "$starts" \
   --rawfile before "$work/load_before.txt" --rawfile after "$work/load_after.txt" \
   -f /dev/stdin >"$work/table.md" <<'JQ'
-def r(x; n): (x * pow(10; n) | round) / pow(10; n);
+# x with n decimals, as text.
+def r(x; n): (x * pow(10; n) | round | tostring) as $t
+  | (if ($t | length) <= n then ("0" * (n + 1 - ($t | length))) + $t else $t end) as $p
+  | if n == 0 then $p else $p[0:($p | length) - n] + "." + $p[($p | length) - n:] end;
 # The 5 repetitions of one benchmark.
 def runs(name): ($b[0].benchmarks + $w[0].benchmarks)
   | map(select((.run_name == name or .run_name == name + "/manual_time")

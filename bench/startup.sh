@@ -47,8 +47,11 @@ trap cleanup EXIT
 
 now_ns() { date +%s%N; }
 
-# Xvfb writes the display number it found free to the descriptor.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# Xvfb writes the display number it found free to the descriptor. -noreset:
+# by default the server resets when its last client leaves, as each program
+# started here does, and turns away a program that connects meanwhile.
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+  >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 deadline=$(($(now_ns) + timeout_ns))
 until [[ -s $work/display ]]; do

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,12 +60,16 @@ void Sweep(brightness::PixelArray& pixels, const brightness::BrightnessTable& ta
 }
 
 // The median over rounds of (time of `subject`) / (time of `baseline`), each
-// round timing one call of each, back to back.
+// round timing one call of each, back to back: at least 31 rounds, and as
+// many more as fit in a fifth of a second, so that a small picture's ratio is
+// not the luck of a few rounds.
 template <typename Subject, typename Baseline>
 double MedianRatio(Subject subject, Baseline baseline) {
-  constexpr int kRounds = 31;
+  constexpr size_t kLeastRounds = 31;
+  constexpr std::chrono::milliseconds kLeastTime{200};
   std::vector<double> ratios;
-  for (int round = 0; round < kRounds; ++round) {
+  const Clock::time_point first = Clock::now();
+  while (ratios.size() < kLeastRounds || Clock::now() - first < kLeastTime) {
     const Clock::time_point start = Clock::now();
     subject();
     const Clock::time_point middle = Clock::now();
@@ -73,8 +78,9 @@ double MedianRatio(Subject subject, Baseline baseline) {
     ratios.push_back(std::chrono::duration<double>(middle - start).count() /
                      std::chrono::duration<double>(end - middle).count());
   }
-  std::nth_element(ratios.begin(), ratios.begin() + kRounds / 2, ratios.end());
-  return ratios[kRounds / 2];
+  const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+  std::nth_element(ratios.begin(), middle, ratios.end());
+  return *middle;
 }
 
 void BM_Sweep(benchmark::State& state) {
