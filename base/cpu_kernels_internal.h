@@ -11,11 +11,11 @@
 
 namespace base::internal {
 
-// The instruction sets a kernel can be written for. A vector kernel is
-// compiled with the matching `target` attribute and called only where
+// The instruction sets a kernel can be written for. An x86-64 vector kernel
+// is compiled with the matching `target` attribute and called only where
 // CpuRuns says that the processor (and the operating system, for the wider
-// registers) can run it.
-enum class InstructionSet { kPlain, kSsse3, kAvx2, kAvx512Vbmi };
+// registers) can run it; a NEON kernel is compiled for 64-bit ARM only.
+enum class InstructionSet { kPlain, kSsse3, kAvx2, kAvx512Vbmi, kNeon };
 
 inline bool CpuRuns(InstructionSet set) {
   switch (set) {
@@ -29,6 +29,10 @@ inline bool CpuRuns(InstructionSet set) {
     case InstructionSet::kAvx512Vbmi:
       return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
              __builtin_cpu_supports("avx512vbmi");
+#endif
+#if defined(__aarch64__)
+    case InstructionSet::kNeon:
+      return true;  // Advanced SIMD is part of every 64-bit ARM processor
 #endif
     default:
       return false;
@@ -45,6 +49,8 @@ constexpr std::string_view NameOf(InstructionSet set) {
       return "avx2";
     case InstructionSet::kAvx512Vbmi:
       return "avx512vbmi";
+    case InstructionSet::kNeon:
+      return "neon";
   }
   return "unknown";
 }

@@ -1,7 +1,8 @@
 // The inner loops of the channel sweep: map bytes 0..2 of every pixel of a
 // block of row runs through a byte table.
 // One plain kernel that runs anywhere, and vector kernels for x86-64
-// instruction sets, each giving exactly the plain kernel's bytes. Internal to
+// instruction sets and 64-bit ARM's NEON, each giving exactly the plain
+// kernel's bytes. Internal to
 // brightness/; the sweep picks the fastest kernel the machine runs and that
 // gives the plain kernel's bytes here, once.
 #ifndef BRIGHTNESS_SWEEP_KERNELS_INTERNAL_H_

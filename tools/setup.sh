@@ -27,6 +27,7 @@ test_packages=(
   xvfb xdotool x11-apps x11-utils time weston qt6-wayland
   clang libclang-rt-dev clang-format
   desktop-file-utils appstream git jq
+  g++-aarch64-linux-gnu qemu-user-static
 )
 
 needs_in_words() {
@@ -40,7 +41,9 @@ EOF
 The test command needs as well: GoogleTest and GoogleMock, Google Benchmark,
 Xvfb, xdotool, xwd, xwininfo, weston with Qt's Wayland plugin, GNU time,
 clang with libFuzzer and the sanitizer runtimes, clang-format,
-desktop-file-validate, appstreamcli, git, and jq for the benchmark table.
+desktop-file-validate, appstreamcli, git, and jq for the benchmark table;
+for the 64-bit ARM stage, the cross compiler g++-aarch64-linux-gnu and
+qemu's user-mode emulator.
 EOF
   fi
 }

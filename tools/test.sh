@@ -2,7 +2,9 @@
 # Sets up and runs the whole test suite headless, in stages: the format check;
 # the check of the layers (tools/check_layers.sh); a normal build; one with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails the test that made it;
-# and the fuzz targets, built with clang and run briefly on their corpora.
+# the fuzz targets, built with clang and run briefly on their corpora; and a
+# 64-bit ARM cross build of the core, device-interface, surface and change
+# tests, with their NEON kernels, run under qemu-aarch64.
 #
 #   tools/test.sh [STAGE...]
 #
@@ -26,6 +28,7 @@ stages=(
   "normal|Normal build|build_and_test normal"
   "sanitizers|Sanitizer build|build_and_test sanitizers"
   "fuzz|Fuzz build|build_and_test fuzz"
+  "arm64|ARM64 build under qemu|build_and_test arm64"
 )
 
 if [[ ${1:-} == --list ]]; then

@@ -83,6 +83,11 @@ TEST(SweepKernelsTest, ThePlainKernelComesLastAndRunsEverywhere) {
     }
   }
   EXPECT_TRUE(fastest_found);
+#if defined(__aarch64__)
+  // Every 64-bit ARM processor has NEON: its kernel leads and is chosen.
+  EXPECT_EQ(kernels.front().name(), "neon");
+  EXPECT_EQ(FastestSweepKernel(), kernels.front().run);
+#endif
 }
 
 // Each kernel compiled in, one test each; a kernel this processor cannot run

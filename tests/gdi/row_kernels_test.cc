@@ -89,6 +89,29 @@ TEST(RowKernels, EveryTableEndsWithThePlainLoopThatRunsEverywhere) {
   }
 }
 
+// The variant that the converters call: the first that runs, as long as it
+// passes the check before first use (which every real variant does).
+TEST(RowKernels, TheFastestVariantThatRunsIsChosen) {
+  for (const Conversion& conversion : kConversions) {
+    const RowKernelVariant* first = nullptr;
+    for (const RowKernelVariant& variant : conversion.variants) {
+      if (variant.Runs()) {
+        first = &variant;
+        break;
+      }
+    }
+    ASSERT_NE(first, nullptr) << conversion.name;
+    EXPECT_EQ(gdi::internal::ChooseRowKernel(conversion.variants, conversion.src_pixel,
+                                             conversion.dst_pixel),
+              first->run)
+        << conversion.name << " " << first->name();
+#if defined(__aarch64__)
+    // Every 64-bit ARM processor has NEON: its variant leads and is chosen.
+    EXPECT_EQ(first->name(), "neon") << conversion.name;
+#endif
+  }
+}
+
 TEST(RowKernels, PlainLoopMatchesThePixelModel) {
   for (const Conversion& conversion : kConversions) {
     for (size_t pixels = 0; pixels <= kMaxPixels; ++pixels) {
