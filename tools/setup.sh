@@ -27,7 +27,7 @@ test_packages=(
   xvfb xdotool x11-apps x11-utils time weston qt6-wayland
   clang libclang-rt-dev clang-format
   desktop-file-utils appstream git jq
-  g++-aarch64-linux-gnu qemu-user-static
+  g++-aarch64-linux-gnu qemu-user
 )
 
 needs_in_words() {
