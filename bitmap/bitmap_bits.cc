@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -35,8 +36,10 @@ int32_t TransferCount(const gdi::BITMAP& bm) {
 
 }  // namespace
 
-void DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness) {
+ChangeCost DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness) {
+  internal::CostMeter meter(dst_picture);
   const brightness::BrightnessTable table = brightness::BuildBrightnessTable(brightness);
+  meter.SwitchTo(&ChangeCost::read);
   const gdi::BITMAP bm = internal::ReadBitmapRecord(dst_picture);
 
   // Whole-number division of 16-bit values, truncated: 32 -> 4, 24 -> 3.
@@ -60,16 +63,22 @@ void DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness) {
     gdi::GetBitmapBits(dst_picture.Image().Handle, count, bits);
   });
 
+  meter.SwitchTo(&ChangeCost::sweep);
   const int32_t last_column = brightness::LastIndexFromScale(dst_picture.ScaleWidth());
   const int32_t last_row = brightness::LastIndexFromScale(dst_picture.ScaleHeight());
+  const auto flush = [&] {
+    meter.SwitchTo(&ChangeCost::write_back);
+    scan_lines.WriteFrom(bitmap_bytes.Bytes(), [&](std::span<const uint8_t> bits) {
+      FlushBitmapBytes(dst_picture, count, bits);
+    });
+    meter.SwitchTo(&ChangeCost::sweep);
+  };
+  // Passed by reference, so that the std::function holding it allocates
+  // nothing between the reading and the first flush.
   brightness::SweepChannels(
       bitmap_bytes, table, last_column, last_row,
-      [&dst_picture] { return dst_picture.AutoRedraw() == kTrue; },
-      [&] {
-        scan_lines.WriteFrom(bitmap_bytes.Bytes(), [&](std::span<const uint8_t> bits) {
-          FlushBitmapBytes(dst_picture, count, bits);
-        });
-      });
+      [&dst_picture] { return dst_picture.AutoRedraw() == kTrue; }, std::cref(flush));
+  return meter.Finish();
 }
 
 void FlushBitmapBytes(PictureSurface& dst_picture, int32_t count,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "bitmap/change_cost.h"
 #include "bitmap/surface/picture_surface.h"
 
 namespace bitmap {
@@ -18,7 +19,9 @@ namespace bitmap {
 // Odd widths at 24 bits (padded scan lines) are changed like any other; the
 // sweep is clipped to the bitmap. Every write-back, the last one also with
 // auto-redraw off, is followed by the picture assignment and a refresh.
-void DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness);
+// Returns its cost: reading is the record, the array and GetBitmapBits,
+// writing back the FlushBitmapBytes calls, less their drawings.
+ChangeCost DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightness);
 
 // Writes `count` bytes of `bitmap_bytes` (whole scan lines, one after
 // another) back into the persistent image, makes it the picture and

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,16 +76,26 @@ void SetImageData(PictureSurface& dst_picture_box, const brightness::PixelArray&
   }
 }
 
-void DrawDIBSectionBrightness(PictureSurface& dst_picture, PictureSurface& src_picture,
-                              float brightness, brightness::PixelArray& pixel_data) {
+ChangeCost DrawDIBSectionBrightness(PictureSurface& dst_picture, PictureSurface& src_picture,
+                                    float brightness, brightness::PixelArray& pixel_data) {
+  internal::CostMeter meter(dst_picture);
   const brightness::BrightnessTable table = brightness::BuildBrightnessTable(brightness);
+  meter.SwitchTo(&ChangeCost::read);
   GetImageData(src_picture, pixel_data);
+  meter.SwitchTo(&ChangeCost::sweep);
   const int32_t last_column = brightness::LastIndexFromScale(dst_picture.ScaleWidth());
   const int32_t last_row = brightness::LastIndexFromScale(dst_picture.ScaleHeight());
+  const auto flush = [&dst_picture, &pixel_data, &meter] {
+    meter.SwitchTo(&ChangeCost::write_back);
+    SetImageData(dst_picture, pixel_data);
+    meter.SwitchTo(&ChangeCost::sweep);
+  };
+  // Passed by reference, so that the std::function holding it allocates
+  // nothing between the reading and the first flush.
   brightness::SweepChannels(
       pixel_data, table, last_column, last_row,
-      [&dst_picture] { return dst_picture.AutoRedraw() == kTrue; },
-      [&dst_picture, &pixel_data] { SetImageData(dst_picture, pixel_data); });
+      [&dst_picture] { return dst_picture.AutoRedraw() == kTrue; }, std::cref(flush));
+  return meter.Finish();
 }
 
 }  // namespace bitmap

@@ -6,6 +6,7 @@
 #ifndef BITMAP_DIB_TRANSFER_H_
 #define BITMAP_DIB_TRANSFER_H_
 
+#include "bitmap/change_cost.h"
 #include "bitmap/surface/picture_surface.h"
 #include "brightness/pixel_array.h"
 
@@ -26,10 +27,12 @@ void SetImageData(PictureSurface& dst_picture_box, const brightness::PixelArray&
 
 // The whole change; pixel_data is the caller's array, left holding the
 // changed pixels. The sweep's bounds are the destination's scale size, read
-// once after the array is filled and clipped to the array. Throws brightness::OverflowError for a
+// once after the array is filled and clipped to the array. Returns its cost:
+// reading is GetImageData, writing back the SetImageData calls, less the
+// drawings on the destination. Throws brightness::OverflowError for a
 // factor or a scale size that does not fit; what was drawn before an error stays drawn.
-void DrawDIBSectionBrightness(PictureSurface& dst_picture, PictureSurface& src_picture,
-                              float brightness, brightness::PixelArray& pixel_data);
+ChangeCost DrawDIBSectionBrightness(PictureSurface& dst_picture, PictureSurface& src_picture,
+                                    float brightness, brightness::PixelArray& pixel_data);
 
 }  // namespace bitmap
 

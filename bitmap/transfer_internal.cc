@@ -21,4 +21,29 @@ void CopyRows(std::span<const uint8_t> src, size_t src_stride, std::span<uint8_t
   }
 }
 
+CostMeter::CostMeter(const PictureSurface& surface)
+    : surface_(surface),
+      first_(std::chrono::steady_clock::now()),
+      start_(first_),
+      first_tally_(surface.Drawings()),
+      tally_(first_tally_) {}
+
+void CostMeter::SwitchTo(Part next) {
+  const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  const DrawingTally tally = surface_.Drawings();
+  const std::chrono::nanoseconds drawing = tally.drawing - tally_.drawing;
+  if (part_ != nullptr) cost_.*part_ += (now - start_) - drawing - (tally.held - tally_.held);
+  cost_.drawing += drawing;
+  cost_.drawings += tally.count - tally_.count;
+  part_ = next;
+  start_ = now;
+  tally_ = tally;
+}
+
+ChangeCost CostMeter::Finish() {
+  SwitchTo(nullptr);
+  cost_.whole = (start_ - first_) - (tally_.held - first_tally_.held);
+  return cost_;
+}
+
 }  // namespace bitmap::internal

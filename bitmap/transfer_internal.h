@@ -1,14 +1,17 @@
-// The repacking of rows the two changes share, between a PixelArray, whose
-// rows have no gaps, and a device's scan lines, which may be padded.
+// What the two changes share: the repacking of rows between a PixelArray,
+// whose rows have no gaps, and a device's scan lines, which may be padded;
+// and the meter that times a change by its parts.
 #ifndef BITMAP_TRANSFER_INTERNAL_H_
 #define BITMAP_TRANSFER_INTERNAL_H_
 
+#include <chrono>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "bitmap/change_cost.h"
 #include "bitmap/surface/picture_surface.h"
 #include "platform/gdi/gdi.h"
 
@@ -68,6 +71,35 @@ class ScanLines {
   size_t row_bytes_;
   size_t line_bytes_;
   std::vector<uint8_t> staged_;
+};
+
+// Times a change one part after another on the steady clock, from its
+// making to Finish. At most one part is timed at any moment; the time of the
+// drawings that the surface made meanwhile goes to the cost's drawing time
+// instead, with their count, and the time they were held on the screen goes
+// nowhere, not even to the whole.
+class CostMeter {
+ public:
+  // A part of ChangeCost; null for time that belongs to no part.
+  using Part = std::chrono::nanoseconds ChangeCost::*;
+
+  // Starts the whole, timing no part yet; `surface` is the one the change
+  // draws on.
+  explicit CostMeter(const PictureSurface& surface);
+
+  // Ends the part being timed and starts `next` (null: none).
+  void SwitchTo(Part next);
+  // Ends the part being timed and the whole; the cost.
+  [[nodiscard]] ChangeCost Finish();
+
+ private:
+  const PictureSurface& surface_;
+  Part part_ = nullptr;
+  const std::chrono::steady_clock::time_point first_;
+  std::chrono::steady_clock::time_point start_;
+  const DrawingTally first_tally_;
+  DrawingTally tally_;
+  ChangeCost cost_;
 };
 
 }  // namespace bitmap::internal

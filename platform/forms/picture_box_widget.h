@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <utility>
 
 #include "bitmap/surface/picture_surface.h"
 #include "platform/surface/picture_box.h"
@@ -68,6 +70,9 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   void SetAutoRedraw(int16_t value) override { box_.SetAutoRedraw(value); }
   void SetPicture(const bitmap::PictureObject& picture) override { box_.SetPicture(picture); }
   void Refresh() override { box_.Refresh(); }
+  bitmap::DrawingTally Drawings() const override { return box_.Drawings(); }
+  // See surface::PictureBox::SetHold.
+  void SetHold(std::function<void()> hold) { box_.SetHold(std::move(hold)); }
 
  protected:
   // Paints what the box shows. Nothing it throws reaches Qt: a failure (out

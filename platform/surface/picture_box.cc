@@ -2,6 +2,7 @@
 #include "platform/surface/picture_box.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -230,12 +231,22 @@ gdi::PixelRect PictureBox::TakeChanges(const gdi::UniqueObject& bitmap) {
 
 void PictureBox::RepaintPending() {
   const Region changed = std::exchange(pending_, Region());
-  if (!repaint_) return;
-  try {
-    repaint_(changed);
-  } catch (...) {
-    pending_.Add(changed);
-    throw;
+  const auto start = std::chrono::steady_clock::now();
+  if (repaint_) {
+    try {
+      repaint_(changed);
+    } catch (...) {
+      // Not counted: the change it belongs to fails.
+      pending_.Add(changed);
+      throw;
+    }
+  }
+  const auto drawn = std::chrono::steady_clock::now();
+  ++tally_.count;
+  tally_.drawing += drawn - start;
+  if (hold_) {
+    hold_();
+    tally_.held += std::chrono::steady_clock::now() - drawn;
   }
 }
 

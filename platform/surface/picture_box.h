@@ -20,6 +20,9 @@
 // Whatever else comes to be painted (an expose) is the painter's to paint from
 // Shown().
 //
+// Every repaint is counted and timed (Drawings), and may be held on the
+// screen for a while before the call that drew goes on (SetHold).
+//
 // Costs: SetPicture, and bringing the screen surface up to the picture, share
 // the device bitmap's bytes rather than copy them (the device interface
 // copies on the next write); Refresh copies nothing.
@@ -35,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 
 #include "base/errors.h"
 #include "bitmap/surface/picture_surface.h"
@@ -115,6 +119,12 @@ class PictureBox final : public bitmap::PictureSurface {
   // tell what it changes; any other bitmap changes the whole picture.
   void SetPicture(const bitmap::PictureObject& picture) override;
   void Refresh() override;
+  bitmap::DrawingTally Drawings() const override { return tally_; }
+
+  // `hold` runs after every repaint, before the call that made it returns,
+  // so that the drawing stays on the screen meanwhile; its time is counted
+  // as held, apart from the drawing's. Empty (the default): nothing waits.
+  void SetHold(std::function<void()> hold) { hold_ = std::move(hold); }
 
   // What the box holds and shows now. Throws ControlError when no bitmap can
   // be made for it.
@@ -149,11 +159,13 @@ class PictureBox final : public bitmap::PictureSurface {
   // What writes changed in one of the box's bitmaps since last asked.
   static gdi::PixelRect TakeChanges(const gdi::UniqueObject& bitmap);
   // Hands the pending region to the repaint and starts it afresh; on a
-  // failure it stays pending.
+  // failure it stays pending. Counts and times the repaint, then holds.
   void RepaintPending();
 
   int32_t bits_per_pixel_;
   Repaint repaint_;
+  std::function<void()> hold_;
+  bitmap::DrawingTally tally_;
   Surfaces surfaces_;
   float scale_width_;
   float scale_height_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "base/errors.h"
 
@@ -18,6 +19,8 @@ int RecordingSurface::Count(Call call) const {
 
 void RecordingSurface::Record(Call call) {
   calls_.push_back(call);
+  const std::chrono::nanoseconds delay = delays_[static_cast<size_t>(call)];
+  if (delay.count() > 0) std::this_thread::sleep_for(delay);
   if (failing_call_ == call && Count(call) == failing_nth_) {
     throw base::Error("The picture box failed at call " + std::to_string(failing_nth_) + ".");
   }

@@ -4,6 +4,7 @@
 #include "platform/surface/picture_box.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -432,6 +434,39 @@ TEST_P(PictureBoxRules, RestoreRefusesASnapshotOfAnotherSizeOrDepth) {
   EXPECT_EQ(repaints_, 0);
   EXPECT_EQ(Bytes(box_.Shown()), DeviceBytes(p1_, bpp_));
   EXPECT_EQ(ImageBytes(box_), DeviceBytes(p1_, bpp_));
+}
+
+// Every repaint, Refresh's and a drawing's with auto-redraw off, is counted
+// with its time, and the hold, when there is one, runs after the repaint and
+// before the call returns, with its time apart.
+TEST_P(PictureBoxRules, CountsEachRepaintAndHoldsItWhenTold) {
+  constexpr std::chrono::milliseconds kTime{1};
+  std::vector<int> held_after;
+  const bitmap::DrawingTally start = box_.Drawings();
+  EXPECT_EQ(start.count, 0);
+  EXPECT_EQ(start.held.count(), 0);
+  box_.Refresh();
+  EXPECT_EQ(box_.Drawings().count, 1);
+  EXPECT_EQ(box_.Drawings().held.count(), 0);  // no hold: nothing waits
+
+  box_.SetHold([&] {
+    held_after.push_back(repaints_);
+    std::this_thread::sleep_for(kTime);
+  });
+  box_.Refresh();
+  box_.SetAutoRedraw(bitmap::kFalse);
+  DrawInsideCall(p2_);
+  const bitmap::DrawingTally tally = box_.Drawings();
+  EXPECT_EQ(tally.count, 3);
+  EXPECT_EQ(repaints_, 3);
+  EXPECT_EQ(held_after, (std::vector<int>{2, 3}));
+  EXPECT_GE(tally.held, 2 * kTime);
+  EXPECT_GE(tally.drawing, start.drawing);
+
+  box_.SetHold({});
+  box_.Refresh();
+  EXPECT_EQ(held_after.size(), 2u);
+  EXPECT_EQ(box_.Drawings().held, tally.held);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PictureBoxRules, testing::Values(16, 24, 32),
