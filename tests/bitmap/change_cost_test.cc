@@ -8,9 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "bitmap/bitmap_bits.h"
 #include "bitmap/change_cost.h"
@@ -54,12 +55,19 @@ bitmap::ChangeCost Change(Method method, bitmap::PictureSurface& surface) {
   return bitmap::DrawBitmapBitsBrightness(surface, 1.5f);
 }
 
+// A box of the window's picture size at 32 bits in the case's mode.
+std::unique_ptr<surface::PictureBox> Box(const Case& c, surface::PictureBox::Repaint repaint = {}) {
+  auto box = std::make_unique<surface::PictureBox>(400, 300, 32, std::move(repaint));
+  box->SetAutoRedraw(c.auto_redraw ? bitmap::kTrue : bitmap::kFalse);
+  return box;
+}
+
 TEST(ChangeCostTest, CountsTheDrawingsAndTimesThemApartFromTheParts) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(Name(c));
-    surface::PictureBox box(400, 300, 32,
-                            [](const surface::Region&) { std::this_thread::sleep_for(kCallTime); });
-    box.SetAutoRedraw(c.auto_redraw ? bitmap::kTrue : bitmap::kFalse);
+    const auto box_owner =
+        Box(c, [](const surface::Region&) { std::this_thread::sleep_for(kCallTime); });
+    surface::PictureBox& box = *box_owner;
     const bitmap::DrawingTally before = box.Drawings();
     const bitmap::ChangeCost cost = Change(c.method, box);
 
@@ -81,9 +89,8 @@ TEST(ChangeCostTest, CountsTheDrawingsAndTimesThemApartFromTheParts) {
 TEST(ChangeCostTest, EachPartHoldsTheCallsMadeInIt) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(Name(c));
-    surface::PictureBox box(400, 300, 32);
-    box.SetAutoRedraw(c.auto_redraw ? bitmap::kTrue : bitmap::kFalse);
-    RecordingSurface recorder(box);
+    const auto box = Box(c);
+    RecordingSurface recorder(*box);
     recorder.Delay(Call::kImage, kCallTime);
     recorder.Delay(Call::kScaleWidth, kCallTime);
     recorder.Delay(Call::kScaleHeight, kCallTime);
@@ -106,8 +113,8 @@ TEST(ChangeCostTest, EachPartHoldsTheCallsMadeInIt) {
 TEST(ChangeCostTest, TheTimeADrawingIsHeldIsInNoFigure) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(Name(c));
-    surface::PictureBox box(400, 300, 32);
-    box.SetAutoRedraw(c.auto_redraw ? bitmap::kTrue : bitmap::kFalse);
+    const auto box_owner = Box(c);
+    surface::PictureBox& box = *box_owner;
     int holds = 0;
     box.SetHold([&holds] {
       ++holds;
