@@ -24,8 +24,8 @@ namespace window {
 // the help's, which says it is the starting picture.
 [[nodiscard]] std::string ChangedPictureDescription(float factor, std::string_view method);
 
-// Qt resource path of the program's icon.
-inline constexpr char kIconResource[] = ":/brightness/brightness.ico";
+// Qt resource folder of the program's icon, one PNG per installed size.
+inline constexpr char kIconFolder[] = ":/brightness/icons";
 
 }  // namespace window
 

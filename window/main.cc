@@ -11,6 +11,6 @@ int main(int argc, char* argv[]) {
           argc, argv, QStringLiteral(BRIGHTNESS_DESCRIPTION), QStringLiteral(BRIGHTNESS_VERSION))) {
     return *answered;
   }
-  return forms::Run(argc, argv, window::kIconResource,
+  return forms::Run(argc, argv, window::kIconFolder,
                     [] { return std::make_unique<window::frmBrightness>(); });
 }

@@ -2,8 +2,8 @@
 // tools: a form reports itself as a window (a frame) whose children come in
 // the tab order, a picture box as an image, with its name, description and
 // the picture's size and place. The other controls keep Qt's own interfaces.
-// On the AT-SPI accessibility bus of Linux desktops, which Qt's bridge serves
-// without an Image interface, the picture boxes get that interface too.
+// On the AT-SPI accessibility bus of Linux desktops the picture boxes offer
+// the Image interface too (atspi_images.h).
 #ifndef PLATFORM_FORMS_ACCESSIBILITY_H_
 #define PLATFORM_FORMS_ACCESSIBILITY_H_
 

@@ -4,6 +4,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QIcon>
 #include <QScreen>
 #include <QStringList>
@@ -179,7 +180,15 @@ std::optional<std::string> UnusableScreen(std::optional<int> depth) {
   return std::nullopt;
 }
 
-int Run(int argc, char** argv, const QString& icon,
+QIcon IconFromFolder(const QString& folder) {
+  QIcon icon;
+  const QDir dir(folder);
+  for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+    icon.addFile(dir.filePath(name));
+  return icon;
+}
+
+int Run(int argc, char** argv, const QString& icon_folder,
         const std::function<std::unique_ptr<Form>()>& create_main_form) {
   const std::string_view program = ProgramName(argc, argv);
   if (const auto missing = MissingDisplay(std::getenv)) {
@@ -196,7 +205,7 @@ int Run(int argc, char** argv, const QString& icon,
     std::cerr << program << ": " << *unusable << '\n';
     return EXIT_FAILURE;
   }
-  QApplication::setWindowIcon(QIcon(icon));
+  QApplication::setWindowIcon(IconFromFolder(icon_folder));
   start_up_failure = "the window could not be created";
   std::unique_ptr<Form> form;
   try {

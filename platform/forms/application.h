@@ -7,6 +7,7 @@
 #ifndef PLATFORM_FORMS_APPLICATION_H_
 #define PLATFORM_FORMS_APPLICATION_H_
 
+#include <QIcon>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -43,9 +44,15 @@ inline constexpr int kLeastScreenDepth = 15;
 // pixel (nullopt: there is no screen at all), or nullopt when it can.
 std::optional<std::string> UnusableScreen(std::optional<int> depth);
 
-// Runs the program; returns its exit status. `icon` is a Qt resource path of
-// the program's icon, which its windows show.
-int Run(int argc, char** argv, const QString& icon,
+// The icon made of every image in a folder (a Qt resource folder), one per
+// size: a window manager or task switcher then takes the size it shows at
+// whatever scale, instead of scaling a small one up.
+[[nodiscard]] QIcon IconFromFolder(const QString& folder);
+
+// Runs the program; returns its exit status. `icon_folder` is a Qt resource
+// folder holding the program's icon at each of its sizes, which its windows
+// show.
+int Run(int argc, char** argv, const QString& icon_folder,
         const std::function<std::unique_ptr<Form>()>& create_main_form);
 
 }  // namespace forms

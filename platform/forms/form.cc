@@ -255,6 +255,12 @@ Form::Form(const FormDescription& description, ErrorReporter reporter)
   setAutoFillBackground(true);
   // Controls are placed at fixed positions, so the window keeps its size.
   setFixedSize(TwipsToPixels(description_.client_width), TwipsToPixels(description_.client_height));
+  // A window of fixed size has no maximize button: the window manager is
+  // told so (on X11 in the Motif hints, beside the equal least and greatest
+  // sizes of the normal hints), and so offers neither maximizing nor resizing.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
   move(TwipsToPixels(description_.left), TwipsToPixels(description_.top));
   for (const ControlDescription& control : description_.controls) {
     controls_.emplace_back(control.name, CreateControl(control));

@@ -20,6 +20,7 @@
 
 #include "brightness/errors.h"
 #include "brightness/level_table.h"
+#include "platform/forms/application.h"
 #include "platform/forms/command_button.h"
 #include "platform/forms/form.h"
 #include "platform/forms/picture_box_widget.h"
@@ -156,9 +157,15 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(w.form.font().pointSizeF(), 8.25);
     QCOMPARE(w.form.font().weight(), QFont::Normal);
     QVERIFY(!w.form.font().italic() && !w.form.font().underline() && !w.form.font().strikeOut());
-    // The program's icon, which the program sets as its windows' icon.
-    const QList<QSize> icon_sizes = QIcon(window::kIconResource).availableSizes();
-    QVERIFY(icon_sizes.contains(QSize(32, 32)) && icon_sizes.contains(QSize(16, 16)));
+    // The program's icon, which the program sets as its windows' icon: the
+    // installed images, one at each size, so that none is scaled up.
+    const QIcon icon = forms::IconFromFolder(window::kIconFolder);
+    QList<QSize> icon_sizes = icon.availableSizes();
+    std::sort(icon_sizes.begin(), icon_sizes.end(),
+              [](const QSize& a, const QSize& b) { return a.width() < b.width(); });
+    QCOMPARE(icon_sizes,
+             (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+    for (const QSize& size : icon_sizes) QCOMPARE(icon.pixmap(size, 1.0).size(), size);
     // The picture shows what the box holds: the sample, not a blank box.
     const QImage shown = ShownOnScreen(w.form);
     QCOMPARE(shown.size(), QSize(400, 300));

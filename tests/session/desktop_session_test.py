@@ -1,0 +1,580 @@
+#!/usr/bin/python3
+"""The program as a desktop session meets it, read from outside its process.
+
+    desktop_session_test.py CHECK PROGRAM DESKTOP_ENTRY ICON_DIR LSAN_XCB ASAN_XCB
+
+CHECK is one of:
+  accessibility  a screen reader's view over AT-SPI (run inside
+                 dbus-run-session): the window's children in reading order,
+                 each control's role, name, states and actions, the picture's
+                 Image interface, and the buttons, text box and check box used
+                 through that interface only;
+  x11-hints      on Xvfb, what the window tells a window manager: the actions
+                 a window manager derives from WM_NORMAL_HINTS and the Motif
+                 hints (no resize, no maximize), the icon at every installed
+                 size, the title and class as the desktop entry names them;
+  wayland-hints  on a headless weston, the toplevel's least and greatest
+                 sizes as the program sends them (its protocol log), and the
+                 title and app id. Skipped (77) without weston or Qt's
+                 Wayland plugin.
+
+ICON_DIR is the build's hicolor folder; LSAN_XCB and ASAN_XCB are the
+sanitizer suppressions for programs on an X server, used when the program is
+built with the sanitizers. Exits 0 when every check holds, 1 with the
+differences, 77 when skipped.
+"""
+
+import ctypes
+import ctypes.util
+import glob
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import warnings
+import zlib
+
+CAPTION = "Zarvok's Brightness Example - DIB sections"
+CLIENT_SIZE = (419, 433)
+PICTURE_SIZE = (400, 300)
+PICTURE_IN_WINDOW = (9, 9)  # inside the picture box's one-pixel frame
+BOUND_SECONDS = 20
+
+
+class Failure(Exception):
+    pass
+
+
+class Skip(Exception):
+    pass
+
+
+def expect(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def wait_for(condition, what, seconds=BOUND_SECONDS):
+    """Polls `condition` until it returns a true value, within a bound."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("message", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+class Session:
+    """The processes of one check, each ended by its pid when it closes."""
+
+    def __init__(self, args):
+        self.program, self.desktop_entry, self.icon_dir = args[0], args[1], args[2]
+        self.lsan_xcb, self.asan_xcb = args[3], args[4]
+        self.temp = tempfile.mkdtemp(prefix="brightness-session-")
+        os.chmod(self.temp, 0o700)
+        self.processes = []
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.temp, LC_ALL="C.UTF-8")
+        self.program_log = os.path.join(self.temp, "program.log")
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(self.temp, ignore_errors=True)
+
+    def start(self, argv, env=None, log=None):
+        with open(log or os.devnull, "wb") as out:
+            process = subprocess.Popen(argv, env=env or self.env, stdout=out,
+                                       stderr=subprocess.STDOUT)
+        self.processes.append(process)
+        return process
+
+    def start_xvfb(self):
+        read_end, write_end = os.pipe()
+        process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + BOUND_SECONDS
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                raise Failure("Xvfb reported no display number")
+            number += chunk
+        os.close(read_end)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+        self.env["QT_QPA_PLATFORM"] = "xcb"
+
+    def program_env(self, **extra):
+        """The program's environment: the sanitizers' suppressions for a
+        program on an X server joined to the suite's own."""
+        env = dict(self.env, **extra)
+        lsan = env.get("LSAN_OPTIONS", "")
+        if lsan:
+            joined = os.path.join(self.temp, "lsan.supp")
+            with open(joined, "w") as out:
+                for option in lsan.split(":"):
+                    if option.startswith("suppressions="):
+                        with open(option.split("=", 1)[1]) as own:
+                            out.write(own.read())
+                with open(self.lsan_xcb) as xcb:
+                    out.write(xcb.read())
+            options = [o for o in lsan.split(":") if not o.startswith("suppressions=")]
+            env["LSAN_OPTIONS"] = ":".join(options + ["suppressions=" + joined])
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] += ":suppressions=" + self.asan_xcb
+        return env
+
+    def start_program(self, **extra):
+        self.program_process = self.start([self.program], self.program_env(**extra),
+                                          self.program_log)
+
+    def program_output(self):
+        with open(self.program_log, errors="replace") as log:
+            return log.read()
+
+    def find_window(self):
+        """The main window's X id, found by its caption."""
+        return wait_for(lambda: subprocess.run(
+            ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % CAPTION], env=self.env,
+            capture_output=True, text=True).stdout.split(), "the window")[0]
+
+    def close_program(self, window):
+        """Asks the window to close as a window manager asks (WM_DELETE_WINDOW)
+        and checks that the program then ends with status 0 and has printed
+        nothing: no warning, no sanitizer report, no leak."""
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.c_void_p]
+        display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        expect(display, "the display cannot be opened")
+        event = XEvent()
+        event.message.type = 33  # ClientMessage
+        event.message.window = window
+        event.message.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.message.format = 32
+        event.message.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay(display)
+        try:
+            status = self.program_process.wait(BOUND_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure("the program did not end when its window was closed")
+        said = self.program_output()
+        expect(status == 0 and said == "",
+               "the program ended with status %d; it printed:\n%s" % (status, said))
+
+    def tool(self, argv):
+        return subprocess.run(argv, env=self.env, capture_output=True, text=True,
+                              timeout=BOUND_SECONDS, check=True).stdout
+
+
+def desktop_entry_values(path):
+    values = {}
+    with open(path) as entry:
+        for line in entry:
+            if "=" in line and not line.startswith("#"):
+                key, value = line.rstrip("\n").split("=", 1)
+                values[key] = value
+    return values
+
+
+# --- Accessibility over AT-SPI ----------------------------------------------
+
+def check_accessibility(session):
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+    # libatspi 2.46 marks the action's name deprecated for a newer call that
+    # its introspection data does not offer.
+    warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+    launcher = "/usr/libexec/at-spi-bus-launcher"
+    expect(os.access(launcher, os.X_OK), launcher + " is missing (package at-spi2-core)")
+    expect("DBUS_SESSION_BUS_ADDRESS" in session.env, "no D-Bus session (run in dbus-run-session)")
+    session.start_xvfb()
+    session.start([launcher, "--launch-immediately"])
+    session.start_program(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+
+    def application():
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            child = desktop.get_child_at_index(i)
+            if child is not None and child.get_name() == "brightness-example":
+                return child if child.get_child_count() == 1 else None
+        return None
+
+    def action_names(accessible):
+        if "Action" not in accessible.get_interfaces():
+            return []
+        return [Atspi.Action.get_action_name(accessible, i)
+                for i in range(Atspi.Action.get_n_actions(accessible))]
+
+    def do_action(accessible, name):
+        return Atspi.Action.do_action(accessible, action_names(accessible).index(name))
+
+    app = wait_for(application, "the program on the accessibility bus")
+    frame = app.get_child_at_index(0)
+    expect(frame.get_role() == Atspi.Role.FRAME, "the window is a " + frame.get_role_name())
+    expect(frame.get_name() == CAPTION, "the window is named " + repr(frame.get_name()))
+
+    # In reading order, which is the tab order: role, name, interfaces beyond
+    # Accessible and Component, states and actions it has at least (Qt 6.8
+    # adds "checkable" and a check box's Press to what Qt 6.4 gives).
+    focusable = {"enabled", "sensitive", "showing", "visible", "focusable"}
+    expected = [
+        (Atspi.Role.IMAGE, "Picture", {"Action", "Image"}, focusable, ["SetFocus"]),
+        (Atspi.Role.PUSH_BUTTON, "Change Brightness using DIB Sections", {"Action"}, focusable,
+         ["Press", "SetFocus"]),
+        (Atspi.Role.TEXT, "Brightness Change (%):", {"Action", "Text", "EditableText"},
+         focusable | {"editable"}, ["SetFocus"]),
+        (Atspi.Role.LABEL, "Brightness Change (%):", {"Action"},
+         {"enabled", "sensitive", "showing", "visible", "read-only"}, []),
+        (Atspi.Role.CHECK_BOX, "AutoRedraw", {"Action"}, focusable | {"checked"},
+         ["Toggle", "SetFocus"]),
+        (Atspi.Role.PUSH_BUTTON,
+         "Change Brightness using BitmapBits (USE THIS ONLY IN 24/32-BIT COLOR MODES!!!)",
+         {"Action"}, focusable, ["Press", "SetFocus"]),
+    ]
+    expect(frame.get_child_count() == len(expected),
+           "the window has %d children" % frame.get_child_count())
+    controls = []
+    problems = []
+    for index, (role, name, interfaces, states, actions) in enumerate(expected):
+        child = frame.get_child_at_index(index)
+        controls.append(child)
+        seen = (child.get_role(), child.get_name(), set(child.get_interfaces()),
+                {s.value_nick for s in child.get_state_set().get_states()},
+                action_names(child))
+        wanted = (role, name, interfaces | {"Accessible", "Component"}, states, actions)
+        if seen[:3] != wanted[:3] or not states <= seen[3] or not set(actions) <= set(seen[4]) \
+                or ("focusable" in seen[3]) != ("focusable" in states):
+            problems.append("child %d is %r, not %r" % (index, seen, wanted))
+        if child.get_index_in_parent() != index or child.get_parent() != frame:
+            problems.append("child %d does not know its place" % index)
+    expect(not problems, "\n".join(problems))
+    picture, dib_button, text_box, _, auto_redraw, bits_button = controls
+
+    # The Image interface: the picture's size and place, and what it shows.
+    size = Atspi.Image.get_image_size(picture)
+    expect((size.x, size.y) == PICTURE_SIZE, "the image is %d x %d" % (size.x, size.y))
+    extents = Atspi.Image.get_image_extents(picture, Atspi.CoordType.WINDOW)
+    expect((extents.x, extents.y, extents.width, extents.height) ==
+           PICTURE_IN_WINDOW + PICTURE_SIZE,
+           "the image lies at %d, %d, %d x %d in the window" %
+           (extents.x, extents.y, extents.width, extents.height))
+    on_screen = Atspi.Image.get_image_position(picture, Atspi.CoordType.SCREEN)
+    window = Atspi.Component.get_position(frame, Atspi.CoordType.SCREEN)
+    expect((on_screen.x - window.x, on_screen.y - window.y) == PICTURE_IN_WINDOW,
+           "the image's screen position is not the window's plus its place")
+    expect(Atspi.Image.get_image_description(picture).startswith("The starting picture: "),
+           "before any change the image is described as " +
+           repr(Atspi.Image.get_image_description(picture)))
+
+    # A user of the screen reader types, presses, toggles; the description
+    # follows each change.
+    def described(ending):
+        return lambda: Atspi.Image.get_image_description(picture).endswith(ending)
+
+    for text, button, ending in [
+            ("37.5", bits_button, ", after a brightness change of 37.5 % using BitmapBits."),
+            ("150", dib_button, ", after a brightness change of 150 % using DIB Sections.")]:
+        expect(Atspi.EditableText.set_text_contents(text_box, text), "the text was not set")
+        expect(Atspi.Text.get_text(text_box, 0, -1) == text, "the text box does not hold " + text)
+        expect(do_action(button, "Press"), "Press was refused")
+        wait_for(described(ending), "the description ending " + repr(ending))
+    expect(do_action(auto_redraw, "Toggle"), "Toggle was refused")
+    wait_for(lambda: not auto_redraw.get_state_set().contains(Atspi.StateType.CHECKED),
+             "the check box to be cleared")
+    session.close_program(int(session.find_window()))
+
+
+# --- Window hints on X11 -----------------------------------------------------
+
+# Motif hints: flags, functions, decorations.
+MWM_HINTS_FUNCTIONS, MWM_HINTS_DECORATIONS = 1, 2
+MWM_FUNC_ALL, MWM_FUNC_RESIZE, MWM_FUNC_MOVE, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE, \
+    MWM_FUNC_CLOSE = 1, 2, 4, 8, 16, 32
+MWM_DECOR_ALL, MWM_DECOR_MAXIMIZE = 1, 64
+
+
+def motif_functions(hints):
+    """The functions the Motif hints allow (all when they say nothing)."""
+    all_functions = (MWM_FUNC_RESIZE | MWM_FUNC_MOVE | MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE |
+                     MWM_FUNC_CLOSE)
+    if hints is None or not hints[0] & MWM_HINTS_FUNCTIONS:
+        return all_functions
+    functions = hints[1]
+    return all_functions & ~functions if functions & MWM_FUNC_ALL else functions
+
+
+def allowed_actions(normal_hints, motif_hints):
+    """_NET_WM_ALLOWED_ACTIONS as an EWMH window manager derives them: no
+    resizing where the least and greatest sizes are equal or the Motif
+    functions leave it out, no maximizing where the window cannot be resized
+    or the Motif functions leave it out."""
+    functions = motif_functions(motif_hints)
+    fixed = (normal_hints.get("minimum") is not None and
+             normal_hints.get("minimum") == normal_hints.get("maximum"))
+    actions = {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_FULLSCREEN"} if functions & MWM_FUNC_MOVE \
+        else set()
+    resizable = not fixed and functions & MWM_FUNC_RESIZE
+    if resizable:
+        actions.add("_NET_WM_ACTION_RESIZE")
+    if resizable and functions & MWM_FUNC_MAXIMIZE:
+        actions |= {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}
+    if functions & MWM_FUNC_MINIMIZE:
+        actions.add("_NET_WM_ACTION_MINIMIZE")
+    if functions & MWM_FUNC_CLOSE:
+        actions.add("_NET_WM_ACTION_CLOSE")
+    return actions
+
+
+def parse_normal_hints(xprop_text):
+    """The least and greatest sizes of WM_NORMAL_HINTS as xprop prints them."""
+    sizes = {}
+    for line in xprop_text.splitlines():
+        for kind in ("minimum", "maximum"):
+            if "specified %s size:" % kind in line:
+                width, _, height = line.split(":", 1)[1].split()
+                sizes[kind] = (int(width), int(height))
+    return sizes
+
+
+def parse_numbers(xprop_text):
+    """The numbers of a property printed by xprop -notype 32c."""
+    if "=" not in xprop_text:
+        return None
+    return [int(n, 0) for n in xprop_text.split("=", 1)[1].replace(",", " ").split()]
+
+
+def icon_images(numbers):
+    """_NET_WM_ICON's images: {(width, height): ARGB values}."""
+    images = {}
+    at = 0
+    while at + 2 <= len(numbers):
+        width, height = numbers[at], numbers[at + 1]
+        images[(width, height)] = numbers[at + 2:at + 2 + width * height]
+        at += 2 + width * height
+    expect(at == len(numbers), "_NET_WM_ICON's last image is cut short")
+    return images
+
+
+def png_rgba(path):
+    """The pixels of an 8-bit RGBA PNG without interlacing, as (r, g, b, a)."""
+    with open(path, "rb") as png:
+        data = png.read()
+    expect(data[:8] == b"\x89PNG\r\n\x1a\n", path + " is no PNG")
+    at, idat = 8, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            expect((depth, colour, interlace) == (8, 6, 0), path + " is not 8-bit RGBA")
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 4
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for x in range(stride):
+            left = line[x - 4] if x >= 4 else 0
+            up = previous[x]
+            up_left = previous[x - 4] if x >= 4 else 0
+            if kind == 1:
+                line[x] = (line[x] + left) & 255
+            elif kind == 2:
+                line[x] = (line[x] + up) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - up_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else up_left
+                line[x] = (line[x] + predictor) & 255
+        rows.append(line)
+        previous = line
+    return [tuple(row[x:x + 4]) for row in rows for x in range(0, stride, 4)]
+
+
+def icon_mismatch(argb_values, rgba_pixels):
+    """The first pixel where the window icon differs from the installed one:
+    alpha everywhere, the colour wherever it is opaque (elsewhere the
+    window system's premultiplied copy may round it)."""
+    for index, (argb, (r, g, b, a)) in enumerate(zip(argb_values, rgba_pixels)):
+        if argb >> 24 != a or (a == 255 and argb & 0xFFFFFF != (r << 16) | (g << 8) | b):
+            return "pixel %d: %08x instead of %02x%02x%02x%02x" % (index, argb, a, r, g, b)
+    return None
+
+
+def check_x11_hints(session):
+    session.start_xvfb()
+    session.start_program()
+    window = session.find_window()
+    properties = session.tool(
+        ["xprop", "-id", window, "WM_NORMAL_HINTS", "WM_CLASS", "_NET_WM_NAME"])
+    normal_hints = parse_normal_hints(properties)
+    motif_hints = parse_numbers(session.tool(["xprop", "-id", window, "-notype", "32c",
+                                              "_MOTIF_WM_HINTS"]))
+    problems = []
+    if normal_hints.get("minimum") != CLIENT_SIZE or normal_hints.get("maximum") != CLIENT_SIZE:
+        problems.append("normal hints: %r" % normal_hints)
+    actions = allowed_actions(normal_hints, motif_hints)
+    wanted = {"_NET_WM_ACTION_MOVE", "_NET_WM_ACTION_FULLSCREEN", "_NET_WM_ACTION_MINIMIZE",
+              "_NET_WM_ACTION_CLOSE"}
+    if actions != wanted:
+        problems.append("a window manager would allow %s" % sorted(actions))
+    # Each source alone keeps the maximize button away, for a window manager
+    # that reads only one of them.
+    if allowed_actions({}, motif_hints) & {"_NET_WM_ACTION_MAXIMIZE_HORZ"}:
+        problems.append("the Motif hints allow maximizing: %r" % motif_hints)
+    if motif_hints and motif_hints[0] & MWM_HINTS_DECORATIONS and \
+            motif_hints[2] & (MWM_DECOR_ALL | MWM_DECOR_MAXIMIZE):
+        problems.append("the Motif hints ask for a maximize button: %r" % motif_hints)
+    if allowed_actions(normal_hints, None) & {"_NET_WM_ACTION_MAXIMIZE_HORZ"}:
+        problems.append("the normal hints allow maximizing")
+
+    # The icon: each installed size, pixel for pixel.
+    icons = icon_images(parse_numbers(session.tool(
+        ["xprop", "-len", "100000000", "-id", window, "-notype", "32c", "_NET_WM_ICON"])) or [])
+    sizes = sorted(int(name.split("x")[0]) for name in os.listdir(session.icon_dir)
+                   if name.split("x")[0].isdigit())
+    if sorted(icons) != [(s, s) for s in sizes]:
+        problems.append("the window icon has the sizes %s, not %s" % (sorted(icons), sizes))
+    for s in sizes:
+        png = os.path.join(session.icon_dir, "%dx%d" % (s, s), "apps", "brightness-example.png")
+        mismatch = icon_mismatch(icons.get((s, s), []), png_rgba(png))
+        if mismatch:
+            problems.append("the %d px window icon differs from %s: %s" % (s, png, mismatch))
+
+    # The title and class a task switcher shows and matches with the desktop
+    # entry.
+    entry = desktop_entry_values(session.desktop_entry)
+    entry_id = os.path.basename(session.desktop_entry).removesuffix(".desktop")
+    title = properties.split("_NET_WM_NAME(UTF8_STRING) = ", 1)[-1].splitlines()[0].strip('"')
+    if title != CAPTION or (" %s " % entry["Name"]) not in (" %s " % title):
+        problems.append("the title %r does not name the entry's %r" % (title, entry["Name"]))
+    if 'WM_CLASS(STRING) = "%s", "%s"' % (entry_id, entry_id) not in properties:
+        problems.append("the window's class is not the entry's id %s: %s" % (entry_id, properties))
+    if entry.get("Icon") != entry_id or entry.get("Exec") != entry_id:
+        problems.append("the entry's Icon and Exec are not %s" % entry_id)
+    expect(not problems, "\n".join(problems))
+    session.close_program(int(window))
+
+
+# --- Window hints on Wayland -------------------------------------------------
+
+def check_wayland_hints(session):
+    weston = shutil.which("weston")
+    if weston is None:
+        raise Skip("weston is not installed")
+    if not glob.glob("/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so"):
+        raise Skip("Qt's Wayland platform plugin (qt6-wayland) is not installed")
+    socket = "brightness-session"
+    session.start([weston, "--backend=headless-backend.so", "--use-pixman", "--idle-time=0",
+                   "--socket=" + socket], log=os.path.join(session.temp, "weston.log"))
+    wait_for(lambda: os.path.exists(os.path.join(session.temp, socket)), "weston's socket")
+    session.env.pop("DISPLAY", None)
+    session.start_program(WAYLAND_DISPLAY=socket, QT_QPA_PLATFORM="wayland",
+                          WAYLAND_DEBUG="client")
+
+    # libwayland writes "xdg_toplevel@15.set_title(...)" (Debian 12) or
+    # "xdg_toplevel#15.set_title(...)" (Debian 13), requests after "->".
+    message = re.compile(r"(->)?\s*(\w+)[@#]\d+\.(\w+)\((.*)\)$")
+
+    def messages():
+        found = (message.search(line) for line in session.program_output().splitlines())
+        return [(bool(m[1]), m[2], m[3], m[4]) for m in found if m]
+
+    def toplevel(name):
+        return [args for sent, kind, request, args in messages()
+                if sent and kind == "xdg_toplevel" and request == name]
+
+    def drawn_after_configure():
+        seen = messages()
+        configured = [i for i, m in enumerate(seen)
+                      if m[:3] == (False, "xdg_toplevel", "configure")]
+        return configured and any(m[:3] == (True, "wl_surface", "attach")
+                                  for m in seen[configured[0]:])
+
+    # The first buffer follows the first configure; by then every size is sent.
+    wait_for(drawn_after_configure, "the window's first drawing")
+    entry_id = os.path.basename(session.desktop_entry).removesuffix(".desktop")
+    least, greatest = toplevel("set_min_size"), toplevel("set_max_size")
+    problems = []
+    # Qt 6.8 sends the sizes again with its decorations around the client area.
+    if not least or least != greatest or least[0] != "%d, %d" % CLIENT_SIZE:
+        problems.append("least sizes %r, greatest sizes %r" % (least, greatest))
+    if toplevel("set_title") != ['"%s"' % CAPTION]:
+        problems.append("titles %r" % toplevel("set_title"))
+    if toplevel("set_app_id") != ['"%s"' % entry_id]:
+        problems.append("app ids %r, not the entry's id %s" % (toplevel("set_app_id"), entry_id))
+    expect(not problems, "\n".join(problems))
+    expect(session.program_process.poll() is None,
+           "the program ended:\n" + session.program_output())
+
+
+CHECKS = {
+    "accessibility": check_accessibility,
+    "x11-hints": check_x11_hints,
+    "wayland-hints": check_wayland_hints,
+}
+
+
+def main(argv):
+    if len(argv) != 7 or argv[1] not in CHECKS:
+        print(__doc__, file=sys.stderr)
+        return 2
+    session = Session(argv[2:])
+    try:
+        CHECKS[argv[1]](session)
+    except Skip as skip:
+        print("skipped: %s" % skip)
+        return 77
+    except Failure as failure:
+        print("FAIL: %s" % failure)
+        return 1
+    finally:
+        session.close()
+    print("%s: every check holds" % argv[1])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
