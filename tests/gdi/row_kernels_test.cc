@@ -160,6 +160,23 @@ TEST(RowKernels, EverySupportedVariantWritesWhatThePlainLoopWrites) {
   }
 }
 
+// All 65536 16-bit pixels in one row, through every variant that runs: each
+// of their channels' bits, in every combination, spread as the plain loop
+// spreads them.
+TEST(RowKernels, EverySixteenBitPixelConvertsAsThePlainLoopConvertsIt) {
+  const std::span<const RowKernelVariant> variants = gdi::internal::Rgb565ToBgr24Variants();
+  std::vector<uint8_t> row(2 * 65536);
+  for (size_t v = 0; v < 65536; ++v) {
+    row[2 * v] = static_cast<uint8_t>(v & 0xFFu);
+    row[2 * v + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  const std::vector<uint8_t> expected = Convert(variants.back().run, row, 3 * 65536);
+  for (const RowKernelVariant& variant : variants) {
+    if (!variant.Runs()) continue;  // reported by the test above
+    EXPECT_EQ(Convert(variant.run, row, 3 * 65536), expected) << variant.name();
+  }
+}
+
 // A destination span shorter than the source's pixels: the kernel converts
 // only the pixels that fit and writes nothing past them.
 TEST(RowKernels, ShortDestinationBoundsThePixelsConverted) {
