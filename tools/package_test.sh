@@ -9,12 +9,14 @@
 # 2. In a copy: the build dependencies that debian/control names, then
 #    `dpkg-buildpackage -b -us -uc` and `dpkg-buildpackage -S -us -uc`, and
 #    lintian on both, which must report no error and no warning.
-# 3. In another copy: `apt-get install ./brightness-example_*.deb`, which must
-#    pull in no build tool (compiler, make, CMake, development package); the
-#    installed program on an Xvfb of 24 bits, whose window must show the sample
-#    picture exactly (tests/package/picture_check.cc, compiled in step 2 with
-#    Qt alone); then `apt-get purge --autoremove brightness-example`, after
-#    which the root must hold the same files as before the install.
+# 3. In another copy: what `apt-get install ./brightness-example_*.deb` pulls
+#    in (simulated), which must hold no build tool (compiler, make, CMake,
+#    development package); those packages installed, then the package itself,
+#    which must then bring nothing more; the installed program on an Xvfb of
+#    24 bits, whose window must show the sample picture exactly
+#    (tests/package/picture_check.cc, compiled in step 2 with Qt alone); then
+#    `apt-get purge brightness-example`, after which the root must hold the
+#    same files as before the package's install.
 #
 # The packages that debootstrap and apt download go into one archive per
 # release, shared by that release's roots: a temporary one, or DIR of
@@ -106,6 +108,8 @@ check_window() {
   local display xvfb_pid program_pid window= said= i
   mkdir -p "$scratch/home"
   start_xvfb "$scratch/xvfb.log" || return 1
+  # A UTF-8 locale, as a desktop session has: Qt 6.8 warns in any other.
+  local -x LC_ALL=C.UTF-8
   HOME=$scratch/home DISPLAY=$display /usr/bin/brightness-example >"$scratch/program.log" 2>&1 &
   program_pid=$!
   for ((i = 0; i < 300; ++i)); do
