@@ -17,7 +17,7 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter)
       Picture1(ControlAs<forms::PictureBoxWidget>("Picture1")),
       TxtBrightness(ControlAs<QLineEdit>("TxtBrightness")),
       ChkAutoRedraw(ControlAs<QCheckBox>("ChkAutoRedraw")),
-      history_(Picture1.Box().TakeSnapshot(), kUndoHistoryBytes),
+      history_(CurrentState(), kUndoHistoryBytes),
       undo_(AddCommand("Picture1", QStringLiteral("&Undo"), {QKeySequence(Qt::CTRL | Qt::Key_Z)},
                        [this] { Undo(); })),
       redo_(AddCommand("Picture1", QStringLiteral("&Redo"),
@@ -25,6 +25,8 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter)
       revert_(AddCommand("Picture1", QStringLiteral("Re&vert to the starting picture"), {},
                          [this] { Revert(); })) {
   SetHelp(FrmBrightnessHelp());
+  // The start again, now that the picture has its description.
+  history_ = UndoHistory<PictureState>(CurrentState(), kUndoHistoryBytes);
   BindClick("ChkAutoRedraw", [this] { ChkAutoRedraw_Click(); });
   // After a change that ran to its end, the picture's accessible
   // description says what the change did; the handlers know nothing of it.
@@ -55,36 +57,45 @@ QString frmBrightness::DescribeError(const std::exception_ptr& error) const {
   }
 }
 
+frmBrightness::PictureState frmBrightness::CurrentState() const {
+  return {Picture1.Box().TakeSnapshot(), Picture1.accessibleDescription()};
+}
+
+void frmBrightness::ShowState(const PictureState& state) {
+  Picture1.Restore(state.snapshot);
+  Picture1.setAccessibleDescription(state.description);
+}
+
 void frmBrightness::Undo() {
   if (!history_.CanUndo()) return;
-  surface::PictureBox::Snapshot current = Picture1.Box().TakeSnapshot();
-  Picture1.Restore(history_.UndoTarget());
+  PictureState current = CurrentState();
+  ShowState(history_.UndoTarget());
   history_.Undone(std::move(current));
   UpdateCommands();
 }
 
 void frmBrightness::Redo() {
   if (!history_.CanRedo()) return;
-  surface::PictureBox::Snapshot current = Picture1.Box().TakeSnapshot();
-  Picture1.Restore(history_.RedoTarget());
+  PictureState current = CurrentState();
+  ShowState(history_.RedoTarget());
   history_.Redone(std::move(current));
   UpdateCommands();
 }
 
 void frmBrightness::Revert() {
-  if (Picture1.Box().Holds(history_.Start())) return;
-  surface::PictureBox::Snapshot current = Picture1.Box().TakeSnapshot();
-  Picture1.Restore(history_.Start());
+  if (Picture1.Box().Holds(history_.Start().snapshot)) return;
+  PictureState current = CurrentState();
+  ShowState(history_.Start());
   history_.Record(std::move(current));
   UpdateCommands();
 }
 
 void frmBrightness::RecordChange(void (frmBrightness::*change)()) {
-  surface::PictureBox::Snapshot before = Picture1.Box().TakeSnapshot();
+  PictureState before = CurrentState();
   try {
     (this->*change)();
   } catch (...) {
-    if (!Picture1.Box().Holds(before)) {
+    if (!Picture1.Box().Holds(before.snapshot)) {
       history_.Record(std::move(before));
       UpdateCommands();
     }
@@ -97,7 +108,7 @@ void frmBrightness::RecordChange(void (frmBrightness::*change)()) {
 void frmBrightness::UpdateCommands() {
   undo_.setEnabled(history_.CanUndo());
   redo_.setEnabled(history_.CanRedo());
-  revert_.setEnabled(!Picture1.Box().Holds(history_.Start()));
+  revert_.setEnabled(!Picture1.Box().Holds(history_.Start().snapshot));
 }
 
 void frmBrightness::ChkAutoRedraw_Click() {

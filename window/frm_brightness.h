@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QString>
 #include <cstdint>
 #include <string_view>
 
@@ -40,15 +41,26 @@ class frmBrightness final : public forms::Form {
   // The same through the picture's own device bits.
   void CmdBrightnessBB_Click();
 
+  // What the history keeps of the picture: what the box held and showed,
+  // and the description that said what it shows.
+  struct PictureState {
+    surface::PictureBox::Snapshot snapshot;
+    QString description;
+    int64_t Bytes() const {
+      return snapshot.Bytes() + description.size() * static_cast<int64_t>(sizeof(QChar));
+    }
+  };
+
   // Take back the last change of the picture, make the one last taken back
   // again, and go back to the starting picture in one step (which Undo takes
   // back in turn). Each brings back what the picture box held and showed,
-  // whatever the auto-redraw mode, and draws once; with nothing to take back
+  // whatever the auto-redraw mode, and its accessible description, and draws
+  // once; with nothing to take back
   // or make again, or the start already shown, they do nothing.
   void Undo();
   void Redo();
   void Revert();
-  const UndoHistory<surface::PictureBox::Snapshot>& History() const { return history_; }
+  const UndoHistory<PictureState>& History() const { return history_; }
 
   // The two variables of the window's description, for reading; their
   // accessors are named Get and the name, which a member function cannot share.
@@ -76,11 +88,13 @@ class frmBrightness final : public forms::Form {
   void RecordChange(void (frmBrightness::*change)());
   // Enables what there is to do.
   void UpdateCommands();
+  PictureState CurrentState() const;
+  void ShowState(const PictureState& state);
 
   brightness::PixelArray PixelData;
   float BrightnessFactor = 0;
 
-  UndoHistory<surface::PictureBox::Snapshot> history_;
+  UndoHistory<PictureState> history_;
   QAction& undo_;
   QAction& redo_;
   QAction& revert_;

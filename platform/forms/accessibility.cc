@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
+#include <QKeySequence>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -25,6 +27,31 @@ class AccessiblePictureBox final : public QAccessibleWidget, public QAccessibleI
     return QAccessibleWidget::interface_cast(type);
   }
 
+  // Besides Qt's own actions, the commands the box offers in its context
+  // menu that can be carried out now, named by their menu text without the
+  // access key, with their shortcuts.
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    for (const QAction* command : Commands()) names << CommandName(*command);
+    return names;
+  }
+  void doAction(const QString& name) override {
+    if (QAction* command = Command(name)) {
+      command->trigger();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+  QStringList keyBindingsForAction(const QString& name) const override {
+    const QAction* command = Command(name);
+    if (command == nullptr) return QAccessibleWidget::keyBindingsForAction(name);
+    QStringList keys;
+    for (const QKeySequence& shortcut : command->shortcuts()) {
+      keys << shortcut.toString(QKeySequence::NativeText);
+    }
+    return keys;
+  }
+
   QString imageDescription() const override { return text(QAccessible::Description); }
   QSize imageSize() const override { return Box().ShownImage().size(); }
   // The picture's top-left corner on the screen, inside the frame.
@@ -35,6 +62,23 @@ class AccessiblePictureBox final : public QAccessibleWidget, public QAccessibleI
 
  private:
   const PictureBoxWidget& Box() const { return *static_cast<const PictureBoxWidget*>(widget()); }
+
+  std::vector<QAction*> Commands() const {
+    std::vector<QAction*> commands;
+    for (QAction* action : widget()->actions()) {
+      if (!action->isSeparator() && action->isEnabled()) commands.push_back(action);
+    }
+    return commands;
+  }
+  QAction* Command(const QString& name) const {
+    for (QAction* command : Commands()) {
+      if (CommandName(*command) == name) return command;
+    }
+    return nullptr;
+  }
+  static QString CommandName(const QAction& command) {
+    return QString(command.text()).remove(QLatin1Char('&'));
+  }
 };
 
 // A form as a window whose children come in its tab order, the order in

@@ -747,6 +747,46 @@ class FrmBrightnessTest : public QObject {
     QVERIFY(Capture(w) == undone_once);
   }
 
+  // Undo, Redo and Revert are the picture's accessible actions while they
+  // have something to do, with their keys; carried out by an assistive
+  // tool they work as from the keyboard, and the picture's description
+  // follows what it shows.
+  void TheCommandsAreAccessibleActions() {
+    Recorded w;
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(&w.Picture1());
+    QAccessibleActionInterface* actions = picture->actionInterface();
+    QVERIFY(actions != nullptr);
+    const QString focus = QAccessibleActionInterface::setFocusAction();
+    const QString undo = "Undo", redo = "Redo", revert = "Revert to the starting picture";
+    QCOMPARE(actions->actionNames(), QStringList{focus});
+    const Held start = Capture(w);
+    const QString start_description = picture->text(QAccessible::Description);
+    w.TxtBrightness().setText("50");
+    w.Click("CmdBrightnessBB");
+    const Held changed = Capture(w);
+    const QString changed_description = picture->text(QAccessible::Description);
+    QVERIFY(changed_description != start_description);
+    QCOMPARE(actions->actionNames(), (QStringList{focus, undo, revert}));
+    QCOMPARE(actions->keyBindingsForAction(undo), QStringList{"Ctrl+Z"});
+    QCOMPARE(actions->keyBindingsForAction(revert), QStringList{});
+    const int64_t drawings = w.Picture1().DrawingCount();
+    actions->doAction(undo);
+    QCOMPARE(w.Picture1().DrawingCount(), drawings + 1);
+    QVERIFY(Capture(w) == start);
+    QCOMPARE(picture->text(QAccessible::Description), start_description);
+    QCOMPARE(actions->actionNames(), (QStringList{focus, redo}));
+    QCOMPARE(actions->keyBindingsForAction(redo), QStringList{"Ctrl+Shift+Z"});
+    actions->doAction(redo);
+    QVERIFY(Capture(w) == changed);
+    QCOMPARE(picture->text(QAccessible::Description), changed_description);
+    actions->doAction(revert);
+    QVERIFY(Capture(w) == start);
+    QCOMPARE(picture->text(QAccessible::Description), start_description);
+    QCOMPARE(actions->actionNames(), (QStringList{focus, undo}));
+    actions->doAction(redo);  // not offered: nothing happens
+    QVERIFY(Capture(w) == start);
+  }
+
   // The history keeps at most what its budget allows: past it, the oldest
   // steps go first, and undo stops at the oldest state kept.
   void TheHistoryIsBounded() {
