@@ -67,26 +67,24 @@ void frmBrightness::ShowState(const PictureState& state) {
 }
 
 void frmBrightness::Undo() {
-  if (!history_.CanUndo()) return;
-  PictureState current = CurrentState();
-  ShowState(history_.UndoTarget());
-  history_.Undone(std::move(current));
-  UpdateCommands();
+  if (history_.CanUndo()) GoTo(history_.UndoTarget(), &UndoHistory<PictureState>::Undone);
 }
 
 void frmBrightness::Redo() {
-  if (!history_.CanRedo()) return;
-  PictureState current = CurrentState();
-  ShowState(history_.RedoTarget());
-  history_.Redone(std::move(current));
-  UpdateCommands();
+  if (history_.CanRedo()) GoTo(history_.RedoTarget(), &UndoHistory<PictureState>::Redone);
 }
 
 void frmBrightness::Revert() {
-  if (Picture1.Box().Holds(history_.Start().snapshot)) return;
+  if (!Picture1.Box().Holds(history_.Start().snapshot)) {
+    GoTo(history_.Start(), &UndoHistory<PictureState>::Record);
+  }
+}
+
+void frmBrightness::GoTo(const PictureState& target,
+                         void (UndoHistory<PictureState>::*went)(PictureState)) {
   PictureState current = CurrentState();
-  ShowState(history_.Start());
-  history_.Record(std::move(current));
+  ShowState(target);
+  (history_.*went)(std::move(current));
   UpdateCommands();
 }
 

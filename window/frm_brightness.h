@@ -90,6 +90,9 @@ class frmBrightness final : public forms::Form {
   void UpdateCommands();
   PictureState CurrentState() const;
   void ShowState(const PictureState& state);
+  // Shows `target`, one of the history's states, and then tells the history
+  // by `went` that it went there from the state shown before.
+  void GoTo(const PictureState& target, void (UndoHistory<PictureState>::*went)(PictureState));
 
   brightness::PixelArray PixelData;
   float BrightnessFactor = 0;

@@ -135,6 +135,13 @@ void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 }
 void PressUndo() { Press(Qt::Key_Z, Qt::ControlModifier); }
 void PressRedo() { Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+
+// Whether pressing the key drew nothing: it had nothing to do.
+bool DrawsNothing(Recorded& w, void (*key)()) {
+  const int64_t drawings = w.Picture1().DrawingCount();
+  key();
+  return w.Picture1().DrawingCount() == drawings;
+}
 }  // namespace
 
 class FrmBrightnessTest : public QObject {
@@ -616,9 +623,7 @@ class FrmBrightnessTest : public QObject {
     for (size_t i = held.size() - 1; i > 0; --i) step(PressUndo, held[i - 1]);
     for (size_t i = 1; i < held.size(); ++i) step(PressRedo, held[i]);
     // Nothing more to redo: the key draws nothing.
-    const int64_t drawings = w.Picture1().DrawingCount();
-    PressRedo();
-    QCOMPARE(w.Picture1().DrawingCount(), drawings);
+    QVERIFY(DrawsNothing(w, PressRedo));
     QVERIFY(w.messages.empty());
   }
 
@@ -638,9 +643,7 @@ class FrmBrightnessTest : public QObject {
     QVERIFY(Capture(w) == changed);
     PressUndo();
     QVERIFY(Capture(w) == start);
-    const int64_t drawings = w.Picture1().DrawingCount();
-    PressUndo();
-    QCOMPARE(w.Picture1().DrawingCount(), drawings);
+    QVERIFY(DrawsNothing(w, PressUndo));
   }
 
   // In the text box Ctrl+Z takes back the typing, as in every text field,
@@ -681,9 +684,7 @@ class FrmBrightnessTest : public QObject {
     w.Picture1().setFocus();
     PressUndo();
     QVERIFY(Capture(w) == start);
-    const int64_t drawings = w.Picture1().DrawingCount();
-    PressUndo();
-    QCOMPARE(w.Picture1().DrawingCount(), drawings);
+    QVERIFY(DrawsNothing(w, PressUndo));
   }
 
   // The picture's context menu, opened from the keyboard by the Menu key or
@@ -808,9 +809,7 @@ class FrmBrightnessTest : public QObject {
     w.Picture1().setFocus();
     for (size_t i = 1; i <= kept; ++i) PressUndo();
     QVERIFY(Capture(w) == held[held.size() - 1 - kept]);
-    const int64_t drawings = w.Picture1().DrawingCount();
-    PressUndo();
-    QCOMPARE(w.Picture1().DrawingCount(), drawings);
+    QVERIFY(DrawsNothing(w, PressUndo));
     QVERIFY(w.messages.empty());
   }
 
