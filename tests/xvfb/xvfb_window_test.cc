@@ -1,13 +1,16 @@
 // brightness-example on a real X server at 24, 16 and 15 bits per pixel, used
 // as a user uses it: both buttons with the text "150", then the text "50",
 // each result checked pixel by pixel against the level table applied to the
-// picture captured at start; and the DIB button pressed from the keyboard.
+// picture captured at start; the DIB button pressed from the keyboard; and
+// undo and revert from the keyboard.
 // With BRIGHTNESS_SCREENSHOT=path set, the window after the first change at
 // 24 bits is saved there as PNG.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "tests/xvfb/brightness_program.h"
@@ -95,6 +98,41 @@ TEST(XvfbKeyboardTest, ReturnPressesTheFocusedDibButton) {
   ASSERT_NE(expected, start);
   ASSERT_EQ(program.WaitForPicture(expected, kChangeShown), std::nullopt);
   EXPECT_TRUE(program.MessageBoxes().empty());
+  EXPECT_EQ(program.CloseAndCheck(), "");
+}
+
+// Undo and revert from the keyboard: Ctrl+Z back to the start, through the
+// black picture of a mistyped percentage, Ctrl+Shift+Z forward again, and
+// "Revert to the starting picture" chosen by its access key in the
+// picture's context menu, opened by the Menu key and by Shift+F10.
+TEST(XvfbKeyboardTest, UndoAndRevertBringBackTheStartingPicture) {
+  XvfbDisplay display(24);
+  BrightnessProgram program(display);
+  const XwdImage start = program.CapturePicture();
+  program.Click(kDibButton);
+  const XwdImage brighter = ApplyTable(start, Table("150"));
+  ASSERT_EQ(program.WaitForPicture(brighter, kChangeShown), std::nullopt);
+  program.TypeText("abc");
+  program.Click(kBitsButton);
+  const XwdImage black = ApplyTable(brighter, Table("abc"));
+  ASSERT_NE(black, brighter);
+  ASSERT_EQ(program.WaitForPicture(black, kChangeShown), std::nullopt);
+  program.Click(kPictureBox);  // the focus away from the text box
+  struct Step {
+    std::vector<std::string> keys;
+    const XwdImage& shown;
+  };
+  const Step steps[] = {
+      {{"ctrl+z"}, brighter},      {{"ctrl+z"}, start},    {{"ctrl+shift+z"}, brighter},
+      {{"ctrl+shift+z"}, black},   {{"Menu", "v"}, start}, {{"ctrl+z"}, black},
+      {{"shift+F10", "v"}, start},
+  };
+  for (const Step& step : steps) {
+    program.PressKeys(step.keys);
+    ASSERT_EQ(program.WaitForPicture(step.shown, kChangeShown), std::nullopt) << step.keys[0];
+  }
+  EXPECT_TRUE(program.MessageBoxes().empty());
+  EXPECT_EQ(program.CheckAlive(), "");
   EXPECT_EQ(program.CloseAndCheck(), "");
 }
 
