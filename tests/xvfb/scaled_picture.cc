@@ -9,12 +9,24 @@
 namespace xvfb {
 namespace {
 
-// The picture column (or row) under the centre of device pixel `device`, or
-// -1 when that centre lies outside the picture or on its edge.
-int SourceIndex(int device, int start, int size, double ratio) {
+// The picture columns (or rows) under the centre of device pixel `device`:
+// one, or the two on either side where the centre lies on the boundary
+// between them (either is a point sample there). Empty when the centre lies
+// outside the picture or on its edge.
+struct Sources {
+  int first = -1;
+  int second = -1;
+};
+
+Sources SourcesOf(int device, int start, int size, double ratio) {
   const double logical = (device + 0.5) / ratio - start;
-  if (logical <= 0 || logical >= size) return -1;
-  return static_cast<int>(std::floor(logical));
+  if (logical <= 0 || logical >= size) return {};
+  const double nearest = std::round(logical);
+  if (std::abs(logical - nearest) < 1e-9) {
+    return {static_cast<int>(nearest) - 1, static_cast<int>(nearest)};
+  }
+  const int index = static_cast<int>(std::floor(logical));
+  return {index, index};
 }
 
 }  // namespace
@@ -52,18 +64,25 @@ std::optional<std::string> DescribeScaledDifference(const XwdImage& picture, con
   std::optional<std::string> first;
   long differing = 0;
   for (int y = 0; y < bottom; ++y) {
-    const int source_y = SourceIndex(y, placement.top, picture.height, placement.ratio);
-    if (source_y < 0) continue;
+    const Sources rows = SourcesOf(y, placement.top, picture.height, placement.ratio);
+    if (rows.first < 0) continue;
     for (int x = 0; x < right; ++x) {
-      const int source_x = SourceIndex(x, placement.left, picture.width, placement.ratio);
-      if (source_x < 0) continue;
-      const uint32_t expected = ToRgb888(picture.At(source_x, source_y), picture.masks);
+      const Sources columns = SourcesOf(x, placement.left, picture.width, placement.ratio);
+      if (columns.first < 0) continue;
       const uint32_t seen = ToRgb888(window.At(x, y), window.masks);
-      if (expected == seen) continue;
+      bool sampled = false;
+      for (const int row : {rows.first, rows.second}) {
+        for (const int column : {columns.first, columns.second}) {
+          sampled = sampled || ToRgb888(picture.At(column, row), picture.masks) == seen;
+        }
+      }
+      if (sampled) continue;
       if (++differing == 1) {
         std::ostringstream text;
-        text << std::hex << "(" << std::dec << x << ", " << y << "), picture (" << source_x << ", "
-             << source_y << "): expected 0x" << std::hex << expected << " seen 0x" << seen;
+        text << "(" << x << ", " << y << "), picture (" << columns.first << ", " << rows.first
+             << "): expected 0x" << std::hex
+             << ToRgb888(picture.At(columns.first, rows.first), picture.masks) << " seen 0x"
+             << seen;
         first = text.str();
       }
     }

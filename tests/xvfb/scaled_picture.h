@@ -30,10 +30,11 @@ struct Placement {
 };
 
 // Compares every device pixel of `window` whose centre lies inside the
-// picture's scaled rectangle with the picture pixel under that centre. The
-// pixels on the rectangle's very edges, whose centres lie on it, are left
-// out. Returns the first difference with the count of differing pixels, or
-// nullopt when all agree.
+// picture's scaled rectangle with the picture pixel under that centre, or
+// with either of the two (or four) whose boundary the centre lies on: at
+// 1.5 every other centre does, and a blended colour matches neither. The
+// pixels whose centres lie on the rectangle's very edges are left out. Returns the first difference
+// with the count of differing pixels, or nullopt when all agree.
 [[nodiscard]] std::optional<std::string> DescribeScaledDifference(const XwdImage& picture,
                                                                   const XwdImage& window,
                                                                   const Placement& placement);

@@ -1,11 +1,15 @@
 // brightness-example as a Wayland client of weston: on weston's X11 back end
 // on an Xvfb, driven through the compositor with xdotool as a user drives
-// it, and on its headless back end at output scale 2. The picture is
-// compared pixel by pixel with the sample picture as Qt reads it, point
-// sampled at the window's scale; weston's and the program's output must hold
-// no warning.
+// it, and on its headless back end at output scale 2; and at the scales 1,
+// 1.5 and 2 under X11 and Wayland alike. The picture is compared pixel by
+// pixel with the sample picture as Qt reads it, through the level table,
+// point sampled at the window's scale; weston's and the program's output
+// must hold no warning.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "base/errors.h"
 #include "tests/xvfb/brightness_program.h"
 #include "tests/xvfb/scaled_picture.h"
 #include "tests/xvfb/weston_compositor.h"
@@ -15,39 +19,155 @@
 namespace xvfb {
 namespace {
 
-constexpr milliseconds kChangeShown(60000);
+constexpr milliseconds kChangeShown(30000);
+constexpr milliseconds kTooltip(10000);
+// A percentage whose level table overflows: the program reports it in a box.
+constexpr char kTooLarge[] = "9999999999";
 
-// The picture region of the client area, compared with `picture` enlarged
-// `ratio` times.
-auto ShowsPicture(const XwdImage& picture, double ratio) {
-  return [&picture, ratio](const XwdImage& client) {
+XwdImage Changed(const XwdImage& picture, const std::string& text) {
+  const auto table = TableForText(text);
+  if (!table) throw base::Error("no table for " + text);
+  return ApplyTable(picture, *table);
+}
+
+// Compares a client area with `picture` enlarged `ratio` times where the
+// picture box shows it.
+auto ShowsPicture(const XwdImage& picture, double ratio = 1) {
+  return [picture, ratio](const XwdImage& client) {
     return DescribeScaledDifference(picture, client,
                                     {.left = kPictureLeft, .top = kPictureTop, .ratio = ratio});
   };
 }
 
-TEST(WaylandWindowTest, StartsWithThePictureExact) {
+TEST(WaylandWindowTest, ButtonsByMouseAndKeyboardMessageBoxTooltipAndClose) {
   XvfbDisplay display(24);
   WestonCompositor weston(display);
   WestonProgram program(weston);
   EXPECT_EQ(program.client().width(), kClientWidth);
   EXPECT_EQ(program.client().height(), kClientHeight);
   const XwdImage sample = ReadPicture(SAMPLE_PICTURE_PATH);
-  EXPECT_EQ(ShowsPicture(sample, 1)(program.CaptureClient()), std::nullopt);
+  ASSERT_EQ(ShowsPicture(sample)(program.CaptureClient()), std::nullopt) << "at start";
+
+  // The DIB button by mouse, "150", auto-redraw on.
+  program.Click(kDibButton);
+  const XwdImage after_dib = Changed(sample, "150");
+  ASSERT_EQ(program.WaitForClient(ShowsPicture(after_dib), kChangeShown), std::nullopt)
+      << "after the DIB button";
+
+  // Its tooltip shows while the pointer rests on it, and goes with it.
+  program.MovePointer(kDibButton);
+  EXPECT_TRUE(WaitFor([&] { return program.Popups().size() == 1; }, kTooltip)) << "no tooltip";
+  program.ParkPointer();
+  EXPECT_TRUE(WaitFor([&] { return program.Popups().empty(); }, kTooltip)) << "the tooltip stayed";
+
+  // "50" typed, the BitmapBits button by keyboard: Tab from the text box
+  // passes the check box, Space presses the button.
+  program.TypeText("50");
+  program.PressKeys({"Tab", "Tab", "space"});
+  const XwdImage after_bits = Changed(after_dib, "50");
+  ASSERT_EQ(program.WaitForClient(ShowsPicture(after_bits), kChangeShown), std::nullopt)
+      << "after the BitmapBits button";
+
+  // Auto-redraw off by mouse; the DIB button by keyboard (back past the text
+  // box) shows its result but keeps the picture the next change starts from.
+  program.Click(kAutoRedrawBox);
+  program.PressKeys({"shift+Tab", "shift+Tab", "Return"});
+  ASSERT_EQ(program.WaitForClient(ShowsPicture(Changed(after_bits, "50")), kChangeShown),
+            std::nullopt)
+      << "after the DIB button with auto-redraw off";
+  program.TypeText("200");
+  program.Click(kBitsButton);
+  const XwdImage kept = Changed(after_bits, "200");
+  ASSERT_EQ(program.WaitForClient(ShowsPicture(kept), kChangeShown), std::nullopt)
+      << "after the BitmapBits button with auto-redraw off";
+
+  // A percentage too large: a message box, dismissed with Return; the
+  // picture stays.
+  program.TypeText(kTooLarge);
+  program.Click(kDibButton);
+  EXPECT_EQ(program.DismissMessageBox(), "");
+  EXPECT_EQ(program.WaitForClient(ShowsPicture(kept), kChangeShown), std::nullopt)
+      << "after the message box";
+
   EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
   EXPECT_EQ(weston.Warnings(), "");
 }
 
-TEST(WaylandWindowTest, HeadlessAtScaleTwoShowsEachPixelAsABlock) {
+TEST(WaylandWindowTest, HeadlessAtScaleTwoShowsEachPixelAsABlockAndEndsOnSigterm) {
   WestonCompositor weston(1600, 1200, 2);
   WestonProgram program(weston);
   EXPECT_EQ(program.client().width(), kClientWidth);
   EXPECT_EQ(program.client().height(), kClientHeight);
-  const XwdImage sample = ReadPicture(SAMPLE_PICTURE_PATH);
-  EXPECT_EQ(ShowsPicture(sample, 2)(program.CaptureClient()), std::nullopt);
+  EXPECT_EQ(ShowsPicture(ReadPicture(SAMPLE_PICTURE_PATH), 2)(program.CaptureClient()),
+            std::nullopt);
   EXPECT_EQ(program.TerminateAndCheck(), "");
   EXPECT_EQ(weston.Warnings(), "");
 }
+
+// A scale under one desktop: Qt's own factor (QT_SCALE_FACTOR) and, on
+// Wayland, the output's. The window's device pixels per logical pixel are
+// their product.
+struct ScaleCase {
+  const char* name;
+  bool wayland;
+  double qt_scale;
+  int output_scale;
+};
+
+void PrintTo(const ScaleCase& scale, std::ostream* out) { *out << scale.name; }
+
+Point Scaled(Point place, double scale) {
+  return {static_cast<int>(std::lround(place.x * scale)),
+          static_cast<int>(std::lround(place.y * scale))};
+}
+
+// Both buttons clicked with "150", the picture compared with the sample
+// through the level table before and after each, point sampled.
+template <typename Program, typename Capture>
+void CheckButtonsAtScale(const Program& program, Capture capture, double qt_scale, double ratio) {
+  XwdImage expected = ReadPicture(SAMPLE_PICTURE_PATH);
+  EXPECT_EQ(ShowsPicture(expected, ratio)(capture()), std::nullopt) << "at start";
+  for (const Point button : {kDibButton, kBitsButton}) {
+    program.Click(Scaled(button, qt_scale));
+    expected = Changed(expected, "150");
+    std::optional<std::string> difference;
+    WaitFor([&] { return !(difference = ShowsPicture(expected, ratio)(capture())); }, kChangeShown);
+    EXPECT_EQ(difference, std::nullopt)
+        << "after the button at (" << button.x << ", " << button.y << ")";
+  }
+}
+
+class ScaleTest : public testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScaleTest, ThePictureIsPointSampledBeforeAndAfterBothButtons) {
+  const ScaleCase& scale = GetParam();
+  const EnvironmentOverrides qt_scale{{"QT_SCALE_FACTOR", std::to_string(scale.qt_scale)}};
+  const double ratio = scale.qt_scale * scale.output_scale;
+  XvfbDisplay display(24);
+  if (scale.wayland) {
+    WestonCompositor weston(display, scale.output_scale);
+    WestonProgram program(weston, qt_scale);
+    CheckButtonsAtScale(
+        program, [&] { return program.CaptureClient(); }, scale.qt_scale, ratio);
+    EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
+    EXPECT_EQ(weston.Warnings(), "");
+  } else {
+    BrightnessProgram program(display, qt_scale);
+    CheckButtonsAtScale(
+        program, [&] { return program.CaptureWindow(); }, scale.qt_scale, ratio);
+    EXPECT_EQ(program.CloseAndCheck(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaleTest,
+                         testing::Values(ScaleCase{"X11At1", false, 1, 1},
+                                         ScaleCase{"X11At1_5", false, 1.5, 1},
+                                         ScaleCase{"X11At2", false, 2, 1},
+                                         ScaleCase{"WaylandAt1_5", true, 1.5, 1},
+                                         ScaleCase{"WaylandOutputAt2", true, 1, 2}),
+                         [](const testing::TestParamInfo<ScaleCase>& scale_info) {
+                           return std::string(scale_info.param.name);
+                         });
 
 }  // namespace
 }  // namespace xvfb

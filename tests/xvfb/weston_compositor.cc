@@ -4,7 +4,9 @@
 
 #include <QImage>
 #include <algorithm>
-#include <regex>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "base/errors.h"
@@ -18,6 +20,8 @@ constexpr milliseconds kAnswer(10000);
 constexpr char kSocket[] = "brightness-test";
 // Weston prints this once when started with --debug, as it should.
 constexpr std::string_view kDebugNotice = "WARNING: debug protocol has been enabled.";
+constexpr std::string_view kWarningWords[] = {"warn",     "error",  "fail",
+                                              "critical", "cannot", "could not"};
 
 std::vector<std::string> CommonArguments() {
   return {"weston", "--use-pixman", std::string("--socket=") + kSocket, "--idle-time=0", "--debug"};
@@ -25,31 +29,49 @@ std::vector<std::string> CommonArguments() {
 
 // Reads "(L, T) -> (R, B)" from the text after `key` in `line`.
 std::optional<Rect> ReadRect(const std::string& line, const std::string& key) {
-  static const std::regex kPattern(R"(\((-?\d+), (-?\d+)\) -> \((-?\d+), (-?\d+)\))");
   const size_t at = line.find(key);
   if (at == std::string::npos) return std::nullopt;
-  std::smatch match;
-  const std::string rest = line.substr(at + key.size());
-  if (!std::regex_search(rest, match, kPattern)) return std::nullopt;
-  return Rect{std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4])};
+  Rect rect;
+  if (std::sscanf(line.c_str() + at + key.size(), " (%d, %d) -> (%d, %d)", &rect.left, &rect.top,
+                  &rect.right, &rect.bottom) != 4) {
+    return std::nullopt;
+  }
+  return rect;
 }
 
-// The shell surfaces of a scene graph as weston 10 prints it: a line
-// "View N (role R, PID P, surface ID S, LABEL, 0xADDRESS):" and below it
+// Reads a view's heading as weston 10 prints it,
+// "View N (role R, PID P, surface ID S, LABEL, 0xADDRESS):".
+std::optional<View> ReadViewHeading(const std::string& line) {
+  constexpr std::string_view kRole = "(role ";
+  constexpr std::string_view kSurface = ", surface ID ";
+  const size_t role = line.find(kRole);
+  const size_t surface = line.find(kSurface);
+  const size_t address = line.rfind(", 0x");
+  if (line.find("View ") == std::string::npos || role == std::string::npos ||
+      surface == std::string::npos || address == std::string::npos || address < surface) {
+    return std::nullopt;
+  }
+  View view;
+  const size_t role_start = role + kRole.size();
+  view.role = line.substr(role_start, line.find(',', role_start) - role_start);
+  const size_t id_start = surface + kSurface.size();
+  view.surface_id = std::atoi(line.c_str() + id_start);
+  const size_t label_start = line.find(", ", id_start);
+  if (label_start < address) view.label = line.substr(label_start + 2, address - label_start - 2);
+  return view;
+}
+
+// The shell surfaces of a scene graph: each view's heading, and below it
 // "position: (L, T) -> (R, B)" and "[opaque: ...]" or "[fully opaque]".
 std::vector<View> ParseShellViews(const std::string& graph) {
-  static const std::regex kHeader(
-      R"(View \d+ \(role ([^,]+), PID \d+, surface ID (\d+), (.*), 0x[0-9a-f]+\):)");
   std::vector<View> views;
   std::istringstream lines(graph);
   std::string line;
   bool in_shell_view = false;
   while (std::getline(lines, line)) {
-    std::smatch match;
-    if (std::regex_search(line, match, kHeader)) {
-      const std::string role = match[1];
-      in_shell_view = role == "xdg_toplevel" || role == "xdg_popup";
-      if (in_shell_view) views.push_back({role, std::stoi(match[2]), match[3], {}, {}});
+    if (std::optional<View> heading = ReadViewHeading(line)) {
+      in_shell_view = heading->role == "xdg_toplevel" || heading->role == "xdg_popup";
+      if (in_shell_view) views.push_back(std::move(*heading));
       continue;
     }
     if (!in_shell_view) continue;
@@ -61,20 +83,30 @@ std::vector<View> ParseShellViews(const std::string& graph) {
   return views;
 }
 
+bool Warns(std::string line) {
+  for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return std::any_of(std::begin(kWarningWords), std::end(kWarningWords),
+                     [&](std::string_view word) { return line.find(word) != std::string::npos; });
+}
+
 }  // namespace
 
-WestonCompositor::WestonCompositor(const XvfbDisplay& display) : display_(&display) {
+WestonCompositor::WestonCompositor(const XvfbDisplay& display, int scale)
+    : display_(&display),
+      width_(scale == 1 ? 1024 : 600),
+      height_(scale == 1 ? 768 : 500),
+      scale_(scale) {
   std::vector<std::string> argv = CommonArguments();
-  argv.insert(argv.end(), {"--backend=x11-backend.so", "--width=1024", "--height=768"});
+  argv.insert(argv.end(),
+              {"--backend=x11-backend.so", "--width=" + std::to_string(width_),
+               "--height=" + std::to_string(height_), "--scale=" + std::to_string(scale)});
   Start(argv, display.Environment());
-  // The back end names its window in its log: "x11 output 1024x768, window id N".
-  static const std::regex kWindowLine(R"(x11 output \d+x\d+, window id (\d+))");
-  std::smatch match;
+  // The back end names its window in its log: "x11 output 600x500, window id N".
+  constexpr std::string_view kWindowId = ", window id ";
   const std::string log = Log();
-  if (!std::regex_search(log, match, kWindowLine)) {
-    throw base::Error("weston named no X window; its output:\n" + log);
-  }
-  x_window_ = static_cast<WindowId>(std::stoul(match[1]));
+  const size_t at = log.find(kWindowId);
+  if (at == std::string::npos) throw base::Error("weston named no X window; its output:\n" + log);
+  x_window_ = static_cast<WindowId>(std::strtoul(log.c_str() + at + kWindowId.size(), nullptr, 10));
 }
 
 WestonCompositor::WestonCompositor(int width, int height, int scale) : scale_(scale) {
@@ -146,13 +178,11 @@ XwdImage WestonCompositor::Screenshot() const {
 }
 
 std::string WestonCompositor::Warnings() const {
-  static const std::regex kWarning("warn|error|fail|critical|cannot|could not", std::regex::icase);
   std::istringstream lines(Log());
   std::string warnings;
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.starts_with(kDebugNotice)) continue;
-    if (std::regex_search(line, kWarning)) warnings += line + "\n";
+    if (!line.starts_with(kDebugNotice) && Warns(line)) warnings += line + "\n";
   }
   return warnings;
 }

@@ -40,8 +40,10 @@ struct View {
 
 class WestonCompositor {
  public:
-  // Weston as a 1024 x 768 window on `display`, at output scale 1.
-  explicit WestonCompositor(const XvfbDisplay& display);
+  // Weston as a window on `display`, leaving the screen's bottom-right
+  // corner free: an output of 1024 x 768 at scale 1, or of 600 x 500 at
+  // scale 2 (a window of 1200 x 1000).
+  explicit WestonCompositor(const XvfbDisplay& display, int scale = 1);
   // Headless, with an output of `width` x `height` pixels at `scale`.
   WestonCompositor(int width, int height, int scale);
   WestonCompositor(const WestonCompositor&) = delete;
@@ -49,6 +51,9 @@ class WestonCompositor {
   ~WestonCompositor();
 
   int scale() const { return scale_; }
+  // The output's logical size.
+  int width() const { return width_; }
+  int height() const { return height_; }
   const std::filesystem::path& temp_dir() const { return temp_.path(); }
   // The X server it runs on, or nullptr when headless.
   const XvfbDisplay* display() const { return display_; }
@@ -77,6 +82,8 @@ class WestonCompositor {
 
   TempDir temp_;
   const XvfbDisplay* display_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
   int scale_ = 1;
   std::string socket_;
   std::filesystem::path runtime_dir_;

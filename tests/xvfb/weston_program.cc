@@ -14,9 +14,6 @@ constexpr milliseconds kSettled(30000);
 constexpr milliseconds kBoxShown(60000);
 constexpr milliseconds kBoxGone(30000);
 constexpr milliseconds kExit(30000);  // leak checking at exit takes a while
-// weston's X11 back end output, as WestonCompositor makes it.
-constexpr int kOutputWidth = 1024;
-constexpr int kOutputHeight = 768;
 // The close button of Qt's title bar, from the surface's top-right corner.
 constexpr Point kCloseFromTopRight{18, 14};
 
@@ -86,22 +83,36 @@ void WestonProgram::EnterFromOutside() const {
 
 void WestonProgram::Click(Point place) const {
   EnterFromOutside();
-  ClickIn(Display(), compositor_.x_window(), {client_.left + place.x, client_.top + place.y});
+  ClickIn(Display(), compositor_.x_window(),
+          OnXWindow(client_.left + place.x, client_.top + place.y));
   ParkPointer();
 }
 
 void WestonProgram::ParkPointer() const {
   // Beside the window on the wider side, on the shell's background.
-  const int x = frame_.left > kOutputWidth - frame_.right ? frame_.left / 2
-                                                          : (frame_.right + kOutputWidth) / 2;
-  MovePointer({x - client_.left, kOutputHeight / 2 - client_.top});
+  const int width = compositor_.width();
+  const int x = frame_.left > width - frame_.right ? frame_.left / 2 : (frame_.right + width) / 2;
+  MovePointer({x - client_.left, compositor_.height() / 2 - client_.top});
+}
+
+Point WestonProgram::OnXWindow(int x, int y) const {
+  return {x * compositor_.scale(), y * compositor_.scale()};
 }
 
 void WestonProgram::MovePointer(Point place) const {
   EnterFromOutside();
-  const ToolResult result = Display().Run(
-      {"xdotool", "mousemove", "--window", std::to_string(compositor_.x_window()),
-       std::to_string(client_.left + place.x), std::to_string(client_.top + place.y)});
+  // Entering places the pointer; then come two steps of one pixel, the
+  // motion that widgets follow: after a click Qt takes the first motion
+  // after an enter for no rest, and a tooltip waits for the pointer to rest
+  // after a motion.
+  const Point at = OnXWindow(client_.left + place.x, client_.top + place.y);
+  const std::string window = std::to_string(compositor_.x_window());
+  std::vector<std::string> command{"xdotool"};
+  for (const int step_back : {2, 1, 0}) {
+    command.insert(command.end(), {"mousemove", "--window", window,
+                                   std::to_string(at.x - step_back), std::to_string(at.y)});
+  }
+  const ToolResult result = Display().Run(command);
   if (!result.Succeeded()) throw base::Error("xdotool mousemove failed: " + result.err);
 }
 
@@ -111,8 +122,8 @@ void WestonProgram::PressKeys(const std::vector<std::string>& keys) const {
 
 void WestonProgram::TypeText(const std::string& text, int delay_ms) const {
   EnterFromOutside();
-  TypeIn(Display(), compositor_.x_window(), {client_.left + kTextBox.x, client_.top + kTextBox.y},
-         text, delay_ms);
+  TypeIn(Display(), compositor_.x_window(),
+         OnXWindow(client_.left + kTextBox.x, client_.top + kTextBox.y), text, delay_ms);
 }
 
 std::vector<View> WestonProgram::MessageBoxes() const {
@@ -152,7 +163,7 @@ std::string WestonProgram::CheckEnd(const ExitStatus& expected) {
 std::string WestonProgram::CloseByTitleBarAndCheck() {
   EnterFromOutside();
   ClickIn(Display(), compositor_.x_window(),
-          {frame_.right - kCloseFromTopRight.x, frame_.top + kCloseFromTopRight.y});
+          OnXWindow(frame_.right - kCloseFromTopRight.x, frame_.top + kCloseFromTopRight.y));
   return CheckEnd({.exited = true, .code = 0});
 }
 

@@ -74,6 +74,8 @@ class WestonProgram {
  private:
   const XvfbDisplay& Display() const;
   void EnterFromOutside() const;
+  // A place in the compositor's logical coordinates on weston's X window.
+  Point OnXWindow(int x, int y) const;
   std::optional<View> MainView() const;
   std::string CheckEnd(const ExitStatus& expected);
 
