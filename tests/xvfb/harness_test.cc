@@ -10,6 +10,8 @@
 
 #include "tests/xvfb/brightness_program.h"
 #include "tests/xvfb/child_process.h"
+#include "tests/xvfb/scaled_picture.h"
+#include "tests/xvfb/weston_compositor.h"
 #include "tests/xvfb/x_display.h"
 #include "tests/xvfb/xwd_image.h"
 
@@ -159,6 +161,78 @@ TEST(TableForTextTest, OverflowingTextsGiveNoTable) {
   EXPECT_FALSE(TableForText("1" + std::string(39, '0')));
   EXPECT_FALSE(TableForText("10000000000"));
   EXPECT_TRUE(TableForText("abc"));
+}
+
+// A scene graph as weston 10 prints it, cut short: a cursor, a pop-up, a
+// window with client-side decorations, and the shell's background.
+constexpr char kSceneGraph[] = R"(Output 0 (screen0):
+	position: (0, 0) -> (1024, 768)
+Layer 1 (pos 0xfffffffe):
+	View 0 (role wl_pointer-cursor, PID 23902, surface ID 29, cursor, 0x5623fe998650):
+		position: (251, 419) -> (275, 443)
+		[not opaque]
+Layer 5 (pos 0x50000000):
+	View 0 (role xdg_popup, PID 23902, surface ID 30, [no description available], 0x5623fe999120):
+		position: (257, 439) -> (468, 459)
+		[fully opaque]
+		[buffer not available]
+	View 1 (role xdg_toplevel, PID 23902, surface ID 7, top-level window 'A, b - c' of app, 0x5623fe997670):
+		position: (152, 48) -> (577, 514)
+		[opaque: (155, 78) -> (574, 511)]
+Layer 6 (pos 0x2):
+	View 0 (role (null), PID 23668, surface ID 18, background for output screen0, 0x5623fe995420):
+		position: (0, 0) -> (1024, 768)
+		[fully opaque]
+)";
+
+TEST(SceneGraphTest, ReadsTheShellSurfacesFromTheTopDown) {
+  const std::vector<View> views = ParseShellViews(kSceneGraph);
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[0].role, "xdg_popup");
+  EXPECT_EQ(views[0].surface_id, 30);
+  EXPECT_EQ(views[0].position, (Rect{257, 439, 468, 459}));
+  EXPECT_EQ(views[0].opaque, views[0].position);
+  EXPECT_EQ(views[1].role, "xdg_toplevel");
+  EXPECT_EQ(views[1].surface_id, 7);
+  EXPECT_EQ(views[1].label, "top-level window 'A, b - c' of app");
+  EXPECT_EQ(views[1].position, (Rect{152, 48, 577, 514}));
+  EXPECT_EQ(views[1].opaque, (Rect{155, 78, 574, 511}));
+}
+
+// A picture of two pixels, A and B, shown at 1.5 in a window of three: the
+// first device pixel shows A, the last B, and the middle one, whose centre
+// lies on their boundary, either; a blend of them is found. The window's
+// second row has its centre on the picture's bottom edge and is left out.
+TEST(ScaledPictureTest, AcceptsPointSamplesOnlyAt1_5) {
+  constexpr uint32_t kA = 0x102030;
+  constexpr uint32_t kB = 0x405060;
+  constexpr uint32_t kBlend = 0x284058;
+  const XwdImage picture{.width = 2,
+                         .height = 1,
+                         .depth = 24,
+                         .bits_per_pixel = 32,
+                         .masks = {.red = 0xFF0000, .green = 0xFF00, .blue = 0xFF},
+                         .pixels = {kA, kB}};
+  struct Case {
+    std::vector<uint32_t> first_row;
+    bool sampled;
+  };
+  const Case cases[] = {{{kA, kA, kB}, true},
+                        {{kA, kB, kB}, true},
+                        {{kA, kBlend, kB}, false},
+                        {{kB, kA, kB}, false},
+                        {{kA, kA, kA}, false}};
+  for (const Case& c : cases) {
+    XwdImage window = picture;
+    window.width = 3;
+    window.height = 2;
+    window.pixels = c.first_row;
+    window.pixels.insert(window.pixels.end(), {0, 0, 0});
+    EXPECT_EQ(DescribeScaledDifference(picture, window, {.left = 0, .top = 0, .ratio = 1.5}) ==
+                  std::nullopt,
+              c.sampled)
+        << std::hex << c.first_row[0] << " " << c.first_row[1] << " " << c.first_row[2];
+  }
 }
 
 TEST(ChildProcessTest, ToolRunPastItsBoundIsKilled) {

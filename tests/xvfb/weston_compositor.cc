@@ -61,8 +61,10 @@ std::optional<View> ReadViewHeading(const std::string& line) {
   return view;
 }
 
-// The shell surfaces of a scene graph: each view's heading, and below it
-// "position: (L, T) -> (R, B)" and "[opaque: ...]" or "[fully opaque]".
+}  // namespace
+
+// Each view's heading, and below it "position: (L, T) -> (R, B)" and
+// "[opaque: ...]" or "[fully opaque]".
 std::vector<View> ParseShellViews(const std::string& graph) {
   std::vector<View> views;
   std::istringstream lines(graph);
@@ -82,6 +84,8 @@ std::vector<View> ParseShellViews(const std::string& graph) {
   }
   return views;
 }
+
+namespace {
 
 bool Warns(std::string line) {
   for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -125,7 +129,11 @@ void WestonCompositor::Start(std::vector<std::string> argv,
   runtime_dir_ = temp_.path() / "runtime";
   std::filesystem::create_directory(runtime_dir_);
   std::filesystem::permissions(runtime_dir_, std::filesystem::perms::owner_all);
-  sanitizer_options_ = SanitizerOptions(temp_.path());
+  sanitizer_options_ = SanitizerOptions(temp_.path(), {WAYLAND_LSAN_SUPPRESSIONS});
+  // Qt's Wayland plugins are unloaded before the leak check, and the
+  // allocations they made are then of no module; only a whole stack, read
+  // without frame pointers, reaches the library frames beneath them.
+  sanitizer_options_["LSAN_OPTIONS"] += ":fast_unwind_on_malloc=0";
   EnvironmentOverrides server_environment = environment;
   server_environment["XDG_RUNTIME_DIR"] = runtime_dir_.string();
   server_ = std::make_unique<ChildProcess>(argv, server_environment,

@@ -38,6 +38,11 @@ struct View {
   std::optional<Rect> opaque;
 };
 
+// The shell surfaces (top-level windows and pop-ups) of a scene graph as
+// `weston-debug scene-graph` prints it (weston 10), from the top down; the
+// cursor, the panel and the background are left out.
+[[nodiscard]] std::vector<View> ParseShellViews(const std::string& graph);
+
 class WestonCompositor {
  public:
   // Weston as a window on `display`, leaving the screen's bottom-right

@@ -21,8 +21,9 @@ constexpr milliseconds kServerStart(15000);
 constexpr milliseconds kProtocolReply(5000);
 
 // The inherited LSAN_OPTIONS with its suppressions file replaced by one in
-// `dir` that holds that file's lines and this harness's own.
-std::string JoinedLsanOptions(const std::filesystem::path& dir) {
+// `dir` that holds that file's lines, this harness's own and those of `more`.
+std::string JoinedLsanOptions(const std::filesystem::path& dir,
+                              const std::vector<std::string>& more) {
   const char* inherited = std::getenv("LSAN_OPTIONS");
   std::istringstream options(inherited != nullptr ? inherited : "");
   std::string joined_options;
@@ -36,6 +37,7 @@ std::string JoinedLsanOptions(const std::filesystem::path& dir) {
     }
   }
   suppressions += FileText(XCB_LSAN_SUPPRESSIONS);
+  for (const std::string& file : more) suppressions += "\n" + FileText(file);
   const std::string path = (dir / "lsan.supp").string();
   std::ofstream(path) << suppressions;
   return joined_options + "suppressions=" + path;
@@ -168,7 +170,8 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-EnvironmentOverrides SanitizerOptions(const std::filesystem::path& dir) {
+EnvironmentOverrides SanitizerOptions(const std::filesystem::path& dir,
+                                      const std::vector<std::string>& more_suppressions) {
   // Qt's xcb start-up goes through libxkbcommon-x11, which the sanitizer
   // build's strict string checks report, and D-Bus, whose library keeps a
   // buffer until exit: suppressions of those system libraries join the
@@ -177,7 +180,8 @@ EnvironmentOverrides SanitizerOptions(const std::filesystem::path& dir) {
   std::string asan_options = asan_inherited != nullptr ? asan_inherited : "";
   if (!asan_options.empty()) asan_options += ":";
   asan_options += "suppressions=" XCB_ASAN_SUPPRESSIONS;
-  return {{"ASAN_OPTIONS", asan_options}, {"LSAN_OPTIONS", JoinedLsanOptions(dir)}};
+  return {{"ASAN_OPTIONS", asan_options},
+          {"LSAN_OPTIONS", JoinedLsanOptions(dir, more_suppressions)}};
 }
 
 XvfbDisplay::XvfbDisplay(int depth) : sanitizer_options_(SanitizerOptions(temp_.path())) {

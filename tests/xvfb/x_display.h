@@ -31,9 +31,11 @@ class TempDir {
 };
 
 // The inherited ASan and LSan options with the suppressions of system
-// libraries that a program shown on a display needs joined in; files they
+// libraries that a program shown on a display needs joined in, and the
+// LeakSanitizer suppressions of the files `more_suppressions`; files they
 // refer to are written into `dir`.
-[[nodiscard]] EnvironmentOverrides SanitizerOptions(const std::filesystem::path& dir);
+[[nodiscard]] EnvironmentOverrides SanitizerOptions(
+    const std::filesystem::path& dir, const std::vector<std::string>& more_suppressions = {});
 
 class XvfbDisplay {
  public:
