@@ -46,10 +46,11 @@ jq -r -n --slurpfile b "$work/brightness.json" --slurpfile w "$work/window.json"
 def r(x; n): (x * pow(10; n) | round | tostring) as $t
   | (if ($t | length) <= n then ("0" * (n + 1 - ($t | length))) + $t else $t end) as $p
   | if n == 0 then $p else $p[0:($p | length) - n] + "." + $p[($p | length) - n:] end;
-# The 5 repetitions of one benchmark.
+# The 5 repetitions of one benchmark, named without its minimum time.
 def runs(name): ($b[0].benchmarks + $w[0].benchmarks)
-  | map(select((.run_name == name or .run_name == name + "/manual_time")
-               and .run_type == "iteration"));
+  | map(select(.run_type == "iteration"
+               and (.run_name | sub("/min_time:[^/]*"; "")) as $n
+               | $n == name or $n == name + "/manual_time"));
 def median: sort | .[length / 2 | floor];
 # Median, smallest and largest of a list of figures.
 def stats: {m: median, lo: min, hi: max};
