@@ -92,17 +92,19 @@ host_mirror_for() {
       for (i = 2; i <= NF; ++i) if (index(wanted, " " $i " ")) { print $1; exit }
     }' | sed 's:/*$::'
 }
+# A mirror that this machine uses for its own release serves the others too.
 host_release=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+[[ $host_release != "$release" ]] || host_release=
 mirror=$(host_mirror_for "$release" ${host_release:+"$host_release"})
 security=$(host_mirror_for "$release-security" ${host_release:+"$host_release-security"})
 # Only a root not made before (not kept, no base to copy) needs debootstrap.
 if [[ -z $base && ! -x ${keep:-/nonexistent}/usr/bin/apt-get ]]; then
   if [[ -z $mirror ]]; then
     cat >&2 <<EOF
-fresh_root.sh: this machine's apt sources (/etc/apt/sources.list and the files
-in /etc/apt/sources.list.d/) name no Debian mirror for $release${host_release:+ or $host_release}, so there is
-nowhere to make the root from. Add an entry for the mirror you use to them,
-then run this again.
+fresh_root.sh: this machine's apt sources (/etc/apt/sources.list and the
+files in /etc/apt/sources.list.d/) name no Debian mirror for
+$release${host_release:+ or $host_release}, so there is nowhere to make the root from. Add an entry for
+the mirror you use to them, then run this again.
 EOF
     exit 2
   fi
