@@ -3,7 +3,10 @@
 // bitmap::PictureSurface by forwarding to it; the widget adds only painting
 // (what the box shows, inside a one-pixel frame), auto-sizing and loading a
 // picture from Qt's image formats. Its frame shows the focus, and it counts
-// its drawings, so that what a change cost can be told.
+// its drawings, so that what a change cost can be told. A drawing repaints
+// only the region of the picture that the box says changed, in the widget's
+// own coordinates; a paint event paints just the region it names, which
+// covers everything after an expose.
 #ifndef PLATFORM_FORMS_PICTURE_BOX_WIDGET_H_
 #define PLATFORM_FORMS_PICTURE_BOX_WIDGET_H_
 
@@ -57,8 +60,9 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   // Brings the box back to what it held and showed; repaints once, at once.
   void Restore(const surface::PictureBox::Snapshot& snapshot) { box_.Restore(snapshot); }
 
-  // Paints so far, and when the last one ended on the screen (for a repaint
-  // the box asks for, after its flush to the screen).
+  // Drawings so far (each Refresh and each drawing onto the screen, however
+  // little of the picture it repainted), and when the last one ended on the
+  // screen (after its flush to the screen).
   int64_t DrawingCount() const { return drawing_count_; }
   std::chrono::steady_clock::time_point LastDrawingEnd() const { return last_drawing_end_; }
 
@@ -81,10 +85,14 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // Repaints at once; throws what the paint threw, or std::bad_alloc when
-  // memory ran out on the way (the paint then finished on the reserve).
-  void RepaintNow();
-  void Paint();
+  // Repaints the changed region of the picture at once; throws what the
+  // paint threw, or std::bad_alloc when memory ran out on the way (the paint
+  // then finished on the reserve).
+  void RepaintNow(const surface::Region& changed);
+  // The widget's region showing these pixels of the picture, whole device
+  // pixels at any scale.
+  QRegion WidgetRegionOf(const surface::Region& changed) const;
+  void Paint(const QRegion& region);
 
   surface::PictureBox box_;
   std::exception_ptr paint_error_;
