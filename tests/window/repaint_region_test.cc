@@ -67,8 +67,8 @@ QRect DiffBounds(const QImage& a, const QImage& b) {
     while (std::memcmp(line_a + first, line_b + first, pixel) == 0) first += pixel;
     size_t last = line - pixel;
     while (std::memcmp(line_a + last, line_b + last, pixel) == 0) last -= pixel;
-    bounds |= QRect(static_cast<int>(first / pixel), y, static_cast<int>((last - first) / pixel) + 1,
-                    1);
+    bounds |=
+        QRect(static_cast<int>(first / pixel), y, static_cast<int>((last - first) / pixel) + 1, 1);
   }
   return bounds;
 }
@@ -186,12 +186,12 @@ class Watch {
     const QRegion repainted = recorder_.Take();
     QImage shown = picture_.ShownImage().copy();
     const QRect changed = DiffBounds(shown_, shown);
-    const QRegion allowed =
-        changed.isEmpty() ? QRegion()
-                          : QRegion(changed
-                                        .translated(forms::PictureBoxWidget::kFrameWidth,
-                                                    forms::PictureBoxWidget::kFrameWidth)
-                                        .adjusted(-grow_, -grow_, grow_, grow_));
+    const QRegion allowed = changed.isEmpty()
+                                ? QRegion()
+                                : QRegion(changed
+                                              .translated(forms::PictureBoxWidget::kFrameWidth,
+                                                          forms::PictureBoxWidget::kFrameWidth)
+                                              .adjusted(-grow_, -grow_, grow_, grow_));
     if (const QRect outside = (repainted - allowed).boundingRect(); !outside.isEmpty()) {
       Fail("repainted " + Describe(outside) + " outside the pixels that changed " +
            Describe(changed));
@@ -255,7 +255,8 @@ class RepaintRegionTest : public QObject {
     // Brighter, then darker: the second starts from the first's pixels.
     for (const char* factor : {"150", "60"}) {
       watch.Disturb(before);
-      QCOMPARE(watch.Change(qPrintable(button), factor), refused ? 0 : DrawingsOfAChange(auto_redraw));
+      QCOMPARE(watch.Change(qPrintable(button), factor),
+               refused ? 0 : DrawingsOfAChange(auto_redraw));
       QVERIFY2(watch.failure().isEmpty(), qPrintable(watch.failure()));
     }
     QCOMPARE(watch.messages().size(), refused ? size_t{2} : size_t{0});
