@@ -10,6 +10,7 @@
 // environment gives: offscreen here, and on an Xvfb at 24 and 16 bits from
 // tests/xvfb.
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -118,6 +119,11 @@ class Watch {
         box.show();
         box.move(picture_.mapToGlobal(QPoint(40, 30)));
         if (!QTest::qWaitForWindowExposed(&box)) Fail("the message box was not shown");
+        // An X server keeps no pixels of what a window covers; other
+        // platforms keep each window's pixels apart.
+        if (QGuiApplication::platformName() == "xcb" && Window() == was) {
+          Fail("the message box does not cover the picture");
+        }
         break;
       }
       case Before::kHideAndShow:
