@@ -9,6 +9,7 @@
 #include "brightness/errors.h"
 #include "brightness/level_table.h"
 #include "window/frm_brightness_description.h"
+#include "window/method_costs.h"
 
 namespace window {
 
@@ -29,16 +30,33 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter)
   history_ = UndoHistory<PictureState>(CurrentState(), kUndoHistoryBytes);
   BindClick("ChkAutoRedraw", [this] { ChkAutoRedraw_Click(); });
   // After a change that ran to its end, the picture's accessible
-  // description says what the change did; the handlers know nothing of it.
+  // description says what the change did, and the buttons what it cost;
+  // the handlers know nothing of it.
   BindClick("CmdBrightness", [this] {
     RecordChange(&frmBrightness::CmdBrightness_Click);
-    DescribeChange("DIB Sections");
+    DescribeChange(FrmBrightnessMethods()[kDibMethod].name);
+    ShowCosts();
   });
   BindClick("CmdBrightnessBB", [this] {
     RecordChange(&frmBrightness::CmdBrightnessBB_Click);
-    DescribeChange("BitmapBits");
+    DescribeChange(FrmBrightnessMethods()[kBitmapBitsMethod].name);
+    ShowCosts();
   });
   UpdateCommands();
+  ShowCosts();
+}
+
+void frmBrightness::ShowCosts() {
+  const std::span<const MethodHelp, 2> methods = FrmBrightnessMethods();
+  for (size_t own = 0; own < methods.size(); ++own) {
+    const size_t other = 1 - own;
+    const MethodFigures own_figures{methods[own].name, last_costs_[own]};
+    const MethodFigures other_figures{methods[other].name, last_costs_[other]};
+    QWidget& button = Control(methods[own].button);
+    button.setToolTip(CostToolTip(methods[own].how_it_works, own_figures, other_figures));
+    button.setAccessibleDescription(
+        CostDescription(methods[own].how_it_works, own_figures, other_figures));
+  }
 }
 
 void frmBrightness::DescribeChange(std::string_view method) {
@@ -115,12 +133,13 @@ void frmBrightness::ChkAutoRedraw_Click() {
 
 void frmBrightness::CmdBrightness_Click() {
   BrightnessFactor = brightness::BrightnessFactorFromText(forms::Text(TxtBrightness));
-  bitmap::DrawDIBSectionBrightness(Picture1, Picture1, BrightnessFactor, PixelData);
+  last_costs_[kDibMethod] =
+      bitmap::DrawDIBSectionBrightness(Picture1, Picture1, BrightnessFactor, PixelData);
 }
 
 void frmBrightness::CmdBrightnessBB_Click() {
   BrightnessFactor = brightness::BrightnessFactorFromText(forms::Text(TxtBrightness));
-  bitmap::DrawBitmapBitsBrightness(Picture1, BrightnessFactor);
+  last_costs_[kBitmapBitsMethod] = bitmap::DrawBitmapBitsBrightness(Picture1, BrightnessFactor);
 }
 
 }  // namespace window

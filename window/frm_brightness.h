@@ -5,6 +5,8 @@
 // picture can be taken back: Undo, Redo and Revert are offered in the
 // picture's context menu and by the keys Ctrl+Z and Ctrl+Shift+Z, and the
 // window keeps what the picture box held and showed before each change.
+// Each method's button tells what its last change and the other method's
+// cost.
 #ifndef WINDOW_FRM_BRIGHTNESS_H_
 #define WINDOW_FRM_BRIGHTNESS_H_
 
@@ -12,9 +14,13 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 
+#include "bitmap/change_cost.h"
 #include "brightness/pixel_array.h"
 #include "platform/forms/form.h"
 #include "platform/forms/picture_box_widget.h"
@@ -67,6 +73,11 @@ class frmBrightness final : public forms::Form {
   const brightness::PixelArray& GetPixelData() const { return PixelData; }
   float GetBrightnessFactor() const { return BrightnessFactor; }
 
+  // What the last change of each method (as FrmBrightnessMethods orders
+  // them) cost, which the buttons' tooltips and descriptions show; empty
+  // until that method has changed the picture to its end.
+  std::span<const std::optional<bitmap::ChangeCost>, 2> LastCosts() const { return last_costs_; }
+
  protected:
   // A brightness that cannot be used is told with the text box's text, which
   // still holds what the handler read: nothing runs between the handler's
@@ -93,9 +104,12 @@ class frmBrightness final : public forms::Form {
   // Shows `target`, one of the history's states, and then tells the history
   // by `went` that it went there from the state shown before.
   void GoTo(const PictureState& target, void (UndoHistory<PictureState>::*went)(PictureState));
+  // Gives each method's button the tooltip and description of LastCosts.
+  void ShowCosts();
 
   brightness::PixelArray PixelData;
   float BrightnessFactor = 0;
+  std::array<std::optional<bitmap::ChangeCost>, 2> last_costs_;
 
   UndoHistory<PictureState> history_;
   QAction& undo_;

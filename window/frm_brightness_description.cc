@@ -82,18 +82,24 @@ static_assert(forms::DescriptionIsValid(kFrmBrightness));
 constexpr char kPictureContent[] =
     "a test card of grey ramps, colour patches, skin tones and fine detail";
 
-constexpr std::array<forms::ControlHelp, 3> kHelp = {{
+constexpr std::array<forms::ControlHelp, 1> kHelp = {{
     {.name = "Picture1",
      .accessible_name = "Picture",
      .accessible_description = "The starting picture: a test card of grey ramps, colour patches, "
                                "skin tones and fine detail."},
-    {.name = "CmdBrightness",
-     .tool_tip = "Copies the picture into a 24-bit device-independent bitmap, changes every level "
-                 "there through a 256-entry table and draws the copy back, column by column."},
-    {.name = "CmdBrightnessBB",
-     .tool_tip = "Reads the picture's own device bits, changes every level in place through a "
-                 "256-entry table and writes the bits back into the picture; it needs a display "
-                 "of 24 or 32 bits per pixel."},
+}};
+
+constexpr std::array<MethodHelp, 2> kMethods = {{
+    {.button = "CmdBrightness",
+     .name = "DIB Sections",
+     .how_it_works = "Copies the picture into a 24-bit device-independent bitmap, changes every "
+                     "level there through a 256-entry table and draws the copy back, column by "
+                     "column."},
+    {.button = "CmdBrightnessBB",
+     .name = "BitmapBits",
+     .how_it_works = "Reads the picture's own device bits, changes every level in place through "
+                     "a 256-entry table and writes the bits back into the picture; it needs a "
+                     "display of 24 or 32 bits per pixel."},
 }};
 
 }  // namespace
@@ -101,6 +107,8 @@ constexpr std::array<forms::ControlHelp, 3> kHelp = {{
 const forms::FormDescription& FrmBrightnessDescription() { return kFrmBrightness; }
 
 std::span<const forms::ControlHelp> FrmBrightnessHelp() { return kHelp; }
+
+std::span<const MethodHelp, 2> FrmBrightnessMethods() { return kMethods; }
 
 std::string ChangedPictureDescription(float factor, std::string_view method) {
   // Six significant digits: what single precision holds of a typed percentage.

@@ -4,6 +4,7 @@
 #ifndef WINDOW_FRM_BRIGHTNESS_DESCRIPTION_H_
 #define WINDOW_FRM_BRIGHTNESS_DESCRIPTION_H_
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,9 +15,20 @@ namespace window {
 
 [[nodiscard]] const forms::FormDescription& FrmBrightnessDescription();
 
-// The picture's accessible name and description, and each button's tooltip
-// before its first change, saying how its method works.
+// The picture's accessible name and description.
 [[nodiscard]] std::span<const forms::ControlHelp> FrmBrightnessHelp();
+
+// The two ways of changing the brightness, each with its button.
+struct MethodHelp {
+  std::string_view button;  // the control's name
+  std::string_view name;    // as the button's caption names it
+  // What the button's tooltip says before any figures.
+  std::string_view how_it_works;
+};
+// The DIB change's, then the device-bits change's.
+[[nodiscard]] std::span<const MethodHelp, 2> FrmBrightnessMethods();
+inline constexpr size_t kDibMethod = 0;
+inline constexpr size_t kBitmapBitsMethod = 1;
 
 // The picture's accessible description after a change by `factor` through
 // `method` (as the button's caption names it): "A test card of ..., after a

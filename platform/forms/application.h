@@ -9,6 +9,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,16 +26,32 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 // chosen with QT_QPA_PLATFORM, or an X11 or Wayland display.
 [[nodiscard]] std::optional<std::string> MissingDisplay(const EnvironmentLookup& environment);
 
+// How long --slow-motion alone keeps each drawing on the screen: long enough
+// for the eye to follow the sweep; and the longest it may ask.
+inline constexpr std::chrono::milliseconds kDefaultSlowMotion{40};
+inline constexpr std::chrono::milliseconds kLongestSlowMotion{10000};
+
+// What the command line says.
+struct CommandLine {
+  // Set when it was answered (help, version, a refusal): the exit status,
+  // and the program ends.
+  std::optional<int> answered;
+  // How long each drawing of a picture box stays on the screen
+  // (--slow-motion[=MS]); zero: nothing waits.
+  std::chrono::milliseconds slow_motion{0};
+};
+
 // Answers the program's command line before anything else starts, in the
 // usual form of a Qt program and with no display needed: --help (-h, -?)
 // prints the usage and `description`, --version prints the program's name
-// and `version`; both give status 0. Any other option, or any argument, is
-// refused with the usage on standard error and status 2. Qt's own options
-// (-platform, -style, -display, ...) are left to Qt. Returns nullopt when the
-// program is to start: no arguments, or only Qt's options.
-[[nodiscard]] std::optional<int> AnswerCommandLine(int argc, char** argv,
-                                                   const QString& description,
-                                                   const QString& version);
+// and `version`; both give status 0. --slow-motion[=MS] asks for each
+// drawing to be held MS milliseconds (kDefaultSlowMotion without a value,
+// a whole number from 0 to kLongestSlowMotion). Any other option, a value
+// that does not fit, or any argument is refused with the usage on standard
+// error and status 2. Qt's own options (-platform, -style, -display, ...)
+// are left to Qt.
+[[nodiscard]] CommandLine AnswerCommandLine(int argc, char** argv, const QString& description,
+                                            const QString& version);
 
 // The fewest bits per pixel a screen must show: 15, thousands of colours.
 // Below that (256 colours or fewer) Qt cannot paint the window.

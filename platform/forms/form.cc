@@ -16,10 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <new>
-#include <optional>
+#include <thread>
 
 #include "platform/forms/accessibility.h"
 #include "platform/forms/command_button.h"
@@ -95,37 +94,6 @@ class KeyboardContextMenu final : public QObject {
     QCoreApplication::sendEvent(control, &menu);
     return true;
   }
-};
-
-// The drawings on a form's picture boxes since the meter was made: how many,
-// and how long after its making the last one ended.
-class DrawingMeter {
- public:
-  explicit DrawingMeter(std::vector<const PictureBoxWidget*> boxes)
-      : boxes_(std::move(boxes)), start_(std::chrono::steady_clock::now()) {
-    for (const PictureBoxWidget* box : boxes_) counts_.push_back(box->DrawingCount());
-  }
-
-  int64_t Drawings() const {
-    int64_t drawings = 0;
-    for (size_t i = 0; i < boxes_.size(); ++i) drawings += boxes_[i]->DrawingCount() - counts_[i];
-    return drawings;
-  }
-
-  std::chrono::nanoseconds ToLastDrawing() const {
-    std::chrono::steady_clock::time_point last = start_;
-    for (size_t i = 0; i < boxes_.size(); ++i) {
-      if (boxes_[i]->DrawingCount() != counts_[i]) {
-        last = std::max(last, boxes_[i]->LastDrawingEnd());
-      }
-    }
-    return last - start_;
-  }
-
- private:
-  std::vector<const PictureBoxWidget*> boxes_;
-  std::vector<int64_t> counts_;
-  std::chrono::steady_clock::time_point start_;
 };
 
 // The texts of the messages that are not a base::Error's own; an
@@ -227,17 +195,6 @@ void SetValue(QCheckBox& check_box, int16_t value) {
   check_box.setCheckState(kStates[static_cast<size_t>(value)]);
 }
 
-QString LastChangeText(std::chrono::nanoseconds click_to_last_drawing, int64_t drawings) {
-  const double milliseconds =
-      std::chrono::duration<double, std::milli>(click_to_last_drawing).count();
-  const QString time = milliseconds < 100 ? QString::number(milliseconds, 'f', 1)
-                                          : QString::number(std::llround(milliseconds));
-  return QStringLiteral("Last change: %1 ms, %2 %3")
-      .arg(time)
-      .arg(drawings)
-      .arg(drawings == 1 ? QStringLiteral("drawing") : QStringLiteral("drawings"));
-}
-
 std::string Text(const QLineEdit& text_box) { return text_box.text().toStdString(); }
 
 Form::Form(const FormDescription& description, ErrorReporter reporter)
@@ -294,23 +251,7 @@ void Form::SetHelp(std::span<const ControlHelp> help) {
 void Form::BindClick(std::string_view name, std::function<void()> handler) {
   QAbstractButton& control = ControlAs<QAbstractButton>(name);
   connect(&control, &QAbstractButton::clicked, this,
-          [this, &control, handler = std::move(handler)] {
-            // The measuring stays out here, around the handler: the handler
-            // and the change it runs know nothing of it. It needs memory;
-            // without any the click runs and the tooltip stays as it was.
-            std::optional<DrawingMeter> meter;
-            try {
-              meter.emplace(PictureBoxes());
-            } catch (const std::bad_alloc&) {
-            }
-            if (!Dispatch(handler) || !meter || meter->Drawings() == 0) return;
-            try {
-              const QString cost = LastChangeText(meter->ToLastDrawing(), meter->Drawings());
-              control.setToolTip(cost);
-              control.setAccessibleDescription(cost);
-            } catch (const std::bad_alloc&) {
-            }
-          });
+          [this, handler = std::move(handler)] { Dispatch(handler); });
 }
 
 QAction& Form::AddCommand(std::string_view name, const QString& text,
@@ -378,6 +319,16 @@ void Form::Show() {
     }
   }
   show();
+}
+
+void Form::HoldDrawings(std::chrono::milliseconds each) {
+  for (PictureBoxWidget* box : PictureBoxes()) {
+    if (each.count() > 0) {
+      box->SetHold([each] { std::this_thread::sleep_for(each); });
+    } else {
+      box->SetHold({});
+    }
+  }
 }
 
 QWidget* Form::CreateControl(const ControlDescription& control) {
@@ -467,10 +418,10 @@ void Form::SetTabOrder() {
   }
 }
 
-std::vector<const PictureBoxWidget*> Form::PictureBoxes() const {
-  std::vector<const PictureBoxWidget*> boxes;
+std::vector<PictureBoxWidget*> Form::PictureBoxes() const {
+  std::vector<PictureBoxWidget*> boxes;
   for (const auto& [name, widget] : controls_) {
-    if (const auto* box = qobject_cast<const PictureBoxWidget*>(widget)) boxes.push_back(box);
+    if (auto* box = qobject_cast<PictureBoxWidget*>(widget)) boxes.push_back(box);
   }
   return boxes;
 }

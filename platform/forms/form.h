@@ -2,10 +2,10 @@
 // controls, positions converted from twips), with Click events bound to
 // handlers through one dispatch that catches whatever a handler throws and
 // reports it, so the handlers catch nothing and the program goes on, also
-// when memory runs out. The dispatch also measures what each click drew, and
-// a button that drew tells it in its tooltip. Commands that are no control
-// of the stored window (taking a change back) are offered in a control's
-// context menu and by their shortcuts.
+// when memory runs out. Commands that are no control of the stored window
+// (taking a change back) are offered in a control's context menu and by
+// their shortcuts. The picture boxes' drawings can be held on the screen for
+// a while each, so that a change can be watched.
 #ifndef PLATFORM_FORMS_FORM_H_
 #define PLATFORM_FORMS_FORM_H_
 
@@ -61,11 +61,6 @@ void WriteErrorToStandardError(std::string_view who, const std::exception_ptr& e
 // Sets the Value; anything but 0, 1 or 2 throws base::Error.
 void SetValue(QCheckBox& check_box, int16_t value);
 
-// What a button's last change cost, as its tooltip says it: "Last change:
-// 4.7 ms, 17 drawings".
-[[nodiscard]] QString LastChangeText(std::chrono::nanoseconds click_to_last_drawing,
-                                     int64_t drawings);
-
 // A text box's Text, in UTF-8.
 [[nodiscard]] std::string Text(const QLineEdit& text_box);
 
@@ -98,9 +93,7 @@ class Form : public QWidget {
 
   // Calls `handler` on the Click of the named button or check box (by mouse,
   // by Space, on a command button also by Return or Enter), through
-  // Dispatch. When the handler ends normally after drawing on a picture box,
-  // the control's tooltip and accessible description become LastChangeText
-  // of the time from the click to the end of the last drawing.
+  // Dispatch.
   void BindClick(std::string_view name, std::function<void()> handler);
 
   // Offers a command in the named control's context menu, which the right
@@ -124,6 +117,11 @@ class Form : public QWidget {
   // Shows the window where its start-up position says.
   void Show();
 
+  // From now on each drawing of each picture box stays on the screen for
+  // `each` before the change that drew goes on, on this thread, so that
+  // nothing else is handled meanwhile; zero: nothing waits.
+  void HoldDrawings(std::chrono::milliseconds each);
+
  protected:
   // What the user is told about an error that ended a handler: ErrorMessage,
   // unless a form words an error in the terms of its own controls.
@@ -134,7 +132,7 @@ class Form : public QWidget {
   void OfferContextMenu(QWidget& control);
   void ApplyColors(QWidget& widget, const ControlDescription& control) const;
   void SetTabOrder();
-  std::vector<const PictureBoxWidget*> PictureBoxes() const;
+  std::vector<PictureBoxWidget*> PictureBoxes() const;
   QString AccessibleName(const ControlDescription& control) const;
   void Report(const std::exception_ptr& error) noexcept;
 

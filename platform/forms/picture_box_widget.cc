@@ -76,7 +76,6 @@ void PictureBoxWidget::RepaintNow(const surface::Region& changed) {
     repaint(WidgetRegionOf(changed));
     ran_out = guard.RanOut();
   }
-  last_drawing_end_ = std::chrono::steady_clock::now();
   if (paint_error_) std::rethrow_exception(std::exchange(paint_error_, nullptr));
   if (ran_out) throw std::bad_alloc();
 }
@@ -113,7 +112,6 @@ void PictureBoxWidget::Paint(const QRegion& region) {
     painter.drawImage(drawn.topLeft(), shown, drawn.translated(-inner.topLeft()));
   }
   painter.end();
-  last_drawing_end_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace forms

@@ -3,16 +3,14 @@
 // bitmap::PictureSurface by forwarding to it; the widget adds only painting
 // (what the box shows, inside a one-pixel frame), auto-sizing and loading a
 // picture from Qt's image formats. Its frame shows the focus, and it counts
-// its drawings, so that what a change cost can be told. A drawing repaints
-// only the region of the picture that the box says changed, in the widget's
-// own coordinates; a paint event paints just the region it names, which
-// covers everything after an expose.
+// its drawings. A drawing repaints only the region of the picture that the
+// box says changed, in the widget's own coordinates; a paint event paints
+// just the region it names, which covers everything after an expose.
 #ifndef PLATFORM_FORMS_PICTURE_BOX_WIDGET_H_
 #define PLATFORM_FORMS_PICTURE_BOX_WIDGET_H_
 
 #include <QImage>
 #include <QWidget>
-#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -60,11 +58,9 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   // Brings the box back to what it held and showed; repaints once, at once.
   void Restore(const surface::PictureBox::Snapshot& snapshot) { box_.Restore(snapshot); }
 
-  // Drawings so far (each Refresh and each drawing onto the screen, however
-  // little of the picture it repainted), and when the last one ended on the
-  // screen (after its flush to the screen).
+  // Drawings so far: each Refresh and each drawing onto the screen, however
+  // little of the picture it repainted.
   int64_t DrawingCount() const { return drawing_count_; }
-  std::chrono::steady_clock::time_point LastDrawingEnd() const { return last_drawing_end_; }
 
   bitmap::PictureObject Image() override { return box_.Image(); }
   gdi::HDC hDC() override { return box_.hDC(); }
@@ -98,7 +94,6 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   std::exception_ptr paint_error_;
   bool auto_size_ = false;
   int64_t drawing_count_ = 0;
-  std::chrono::steady_clock::time_point last_drawing_end_;
 };
 
 }  // namespace forms

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
@@ -165,56 +166,42 @@ class FormsTest : public QObject {
     QCOMPARE(clicks, 3);
   }
 
-  void LastChangeTexts_data() {
-    QTest::addColumn<qint64>("microseconds");
-    QTest::addColumn<qint64>("drawings");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("seventeen") << qint64{4'749} << qint64{17} << "Last change: 4.7 ms, 17 drawings";
-    QTest::newRow("one") << qint64{310} << qint64{1} << "Last change: 0.3 ms, 1 drawing";
-    QTest::newRow("under a tenth") << qint64{20} << qint64{2} << "Last change: 0.0 ms, 2 drawings";
-    QTest::newRow("just under 100")
-        << qint64{99'940} << qint64{17} << "Last change: 99.9 ms, 17 drawings";
-    QTest::newRow("whole from 100")
-        << qint64{1'234'567} << qint64{17} << "Last change: 1235 ms, 17 drawings";
-  }
-  void LastChangeTexts() {
-    QFETCH(qint64, microseconds);
-    QFETCH(qint64, drawings);
-    QFETCH(QString, text);
-    QCOMPARE(forms::LastChangeText(std::chrono::microseconds(microseconds), drawings), text);
-  }
-
-  // Only a click that ends normally after drawing tells its cost; the
-  // measuring sits around the handler, which draws through the box alone.
-  void ClickCostGoesToTheClickedControl() {
+  // Held drawings: each repaint the box asks for stays on the screen for
+  // the time asked, apart from its drawing time, until the hold is taken
+  // away. A click leaves the tooltip and description as they were.
+  void HoldDrawingsKeepsEachDrawingOnTheScreen() {
     forms::Form form(kForm, [](QWidget&, const QString&) {});
     form.Show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto& box = form.ControlAs<forms::PictureBoxWidget>("Picture1");
     QWidget& button = form.Control("Cmd");
     button.setToolTip("How it works.");
-    int refreshes = 3;
-    bool fail = false;
-    form.BindClick("Cmd", [&] {
-      for (int i = 0; i < refreshes; ++i) box.Refresh();
-      if (fail) throw base::Error("stopped");
+    button.setAccessibleDescription("What it does.");
+    form.BindClick("Cmd", [&box] {
+      for (int i = 0; i < 3; ++i) box.Refresh();
     });
-    form.BindClick("Chk", [] {});
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QVERIFY2(button.toolTip().endsWith(" ms, 3 drawings"), qPrintable(button.toolTip()));
-    QCOMPARE(button.accessibleDescription(), button.toolTip());
-    const QString after_three = button.toolTip();
-    fail = true;
-    refreshes = 1;
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QCOMPARE(button.toolTip(), after_three);
-    fail = false;
-    refreshes = 0;
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QCOMPARE(button.toolTip(), after_three);
-    auto& check_box = form.ControlAs<QCheckBox>("Chk");
-    QTest::mouseClick(&check_box, Qt::LeftButton, {}, QPoint(6, check_box.height() / 2));
-    QVERIFY(check_box.toolTip().isEmpty());
+    constexpr std::chrono::milliseconds kEach{5};
+    struct Case {
+      std::chrono::milliseconds each;
+      bool held;
+    };
+    for (const Case& c : {Case{kEach, true}, Case{std::chrono::milliseconds{0}, false}}) {
+      form.HoldDrawings(c.each);
+      const bitmap::DrawingTally before = box.Drawings();
+      const auto start = std::chrono::steady_clock::now();
+      QTest::mouseClick(&button, Qt::LeftButton);
+      const std::chrono::nanoseconds elapsed = std::chrono::steady_clock::now() - start;
+      const bitmap::DrawingTally after = box.Drawings();
+      QCOMPARE(after.count - before.count, int64_t{3});
+      if (c.held) {
+        QVERIFY(after.held - before.held >= 3 * kEach);
+        QVERIFY(elapsed >= (after.held - before.held) + (after.drawing - before.drawing));
+      } else {
+        QCOMPARE(after.held, before.held);
+      }
+    }
+    QCOMPARE(button.toolTip(), QStringLiteral("How it works."));
+    QCOMPARE(button.accessibleDescription(), QStringLiteral("What it does."));
   }
 
   void StoredSettings() {

@@ -12,12 +12,18 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "bitmap/change_cost.h"
 #include "brightness/errors.h"
 #include "brightness/level_table.h"
 #include "platform/forms/application.h"
@@ -27,6 +33,7 @@
 #include "platform/gdi/gdi.h"
 #include "window/frm_brightness.h"
 #include "window/frm_brightness_description.h"
+#include "window/method_costs.h"
 
 namespace {
 
@@ -141,6 +148,32 @@ bool DrawsNothing(Recorded& w, void (*key)()) {
   const int64_t drawings = w.Picture1().DrawingCount();
   key();
   return w.Picture1().DrawingCount() == drawings;
+}
+
+QString FromView(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What a rich text reads as, without its markup.
+QString PlainText(const QString& rich_text) {
+  QTextDocument document;
+  document.setHtml(rich_text);
+  return document.toPlainText();
+}
+
+QString AccessibleDescription(QWidget& widget) {
+  return QAccessible::queryAccessibleInterface(&widget)->text(QAccessible::Description);
+}
+
+// The size of the tooltip Qt shows when the pointer rests on `widget`.
+QSize ShownToolTipSize(QWidget& widget) {
+  const QPoint at(widget.width() / 2, widget.height() / 2);
+  QHelpEvent event(QEvent::ToolTip, at, widget.mapToGlobal(at));
+  QCoreApplication::sendEvent(&widget, &event);
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->inherits("QTipLabel") && top->isVisible()) return top->size();
+  }
+  return {};
 }
 }  // namespace
 
@@ -481,48 +514,141 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(image->imageDescription(), changed);
   }
 
-  // Before its first change a button's tooltip says how its method works;
-  // after one, its tooltip and accessible description say what that change
-  // cost. A change that fails, and the check box, leave the texts.
-  void TooltipsTellTheLastChange_data() {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("other");
+  // Each method's button says how its method works; after a change of either
+  // method, its tooltip (rich text, so that it wraps) and its accessible
+  // description add the last change of this method and of the other, side by
+  // side, from the costs the changes returned. A change that fails, and the
+  // check box, leave them.
+  void TooltipsShowBothMethodsCosts_data() {
+    QTest::addColumn<int>("first");
     QTest::addColumn<bool>("auto_redraw");
-    QTest::addColumn<QString>("drawings");
-    for (const auto& [button, other] : {std::pair{"CmdBrightness", "CmdBrightnessBB"},
-                                        std::pair{"CmdBrightnessBB", "CmdBrightness"}}) {
-      QTest::addRow("%s, auto-redraw on", button) << button << other << true << "17 drawings";
-      QTest::addRow("%s, auto-redraw off", button) << button << other << false << "1 drawing";
+    QTest::addColumn<qint64>("drawings");
+    for (const int first : {0, 1}) {
+      const char* name = window::FrmBrightnessMethods()[static_cast<size_t>(first)].button.data();
+      QTest::addRow("%s first, auto-redraw on", name) << first << true << qint64{17};
+      QTest::addRow("%s first, auto-redraw off", name) << first << false << qint64{1};
     }
   }
-  void TooltipsTellTheLastChange() {
-    QFETCH(QString, button);
-    QFETCH(QString, other);
+  void TooltipsShowBothMethodsCosts() {
+    QFETCH(int, first);
     QFETCH(bool, auto_redraw);
-    QFETCH(QString, drawings);
+    QFETCH(qint64, drawings);
     Recorded w;
     if (!auto_redraw) w.ClickCheckBox();
-    QWidget& control = w.form.Control(button.toStdString());
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&control);
-    const QString method = control.toolTip();
-    const QString other_method = w.form.Control(other.toStdString()).toolTip();
-    QVERIFY2(method.endsWith('.') && method.count('.') == 1 && method.size() > 40,
-             qPrintable(method));
-    QVERIFY(method != other_method);
-    QCOMPARE(accessible->text(QAccessible::Description), method);
+    const std::span<const window::MethodHelp, 2> methods = window::FrmBrightnessMethods();
+    const size_t one = static_cast<size_t>(first);
+    const size_t two = 1 - one;
+    for (const window::MethodHelp& method : methods) {
+      QWidget& button = w.form.Control(method.button);
+      QVERIFY(Qt::mightBeRichText(button.toolTip()));
+      QCOMPARE(PlainText(button.toolTip()).trimmed(), FromView(method.how_it_works));
+      QCOMPARE(AccessibleDescription(button), FromView(method.how_it_works));
+    }
 
-    w.Click(button);
-    const QString cost = control.toolTip();
-    const QRegularExpression said("^Last change: \\d+\\.\\d ms, " + drawings + "$");
-    QVERIFY2(said.match(cost).hasMatch(), qPrintable(cost));
-    QCOMPARE(accessible->text(QAccessible::Description), cost);
-    QCOMPARE(w.form.Control(other.toStdString()).toolTip(), other_method);
+    // Each button's texts are those of the costs kept, with this button's
+    // own first.
+    const auto check_texts = [&] {
+      for (const size_t own : {one, two}) {
+        const size_t other = 1 - own;
+        QWidget& button = w.form.Control(methods[own].button);
+        const window::MethodFigures own_figures{methods[own].name, w.form.LastCosts()[own]};
+        const window::MethodFigures other_figures{methods[other].name, w.form.LastCosts()[other]};
+        QCOMPARE(button.toolTip(),
+                 window::CostToolTip(methods[own].how_it_works, own_figures, other_figures));
+        QCOMPARE(AccessibleDescription(button),
+                 window::CostDescription(methods[own].how_it_works, own_figures, other_figures));
+      }
+    };
+    w.Click(FromView(methods[one].button));
+    QVERIFY(w.form.LastCosts()[one].has_value());
+    QVERIFY(!w.form.LastCosts()[two].has_value());
+    QCOMPARE(w.form.LastCosts()[one]->drawings, drawings);
+    check_texts();
+    for (const size_t own : {one, two}) {
+      const QString shown = PlainText(w.form.Control(methods[own].button).toolTip()).trimmed();
+      QVERIFY2(shown.startsWith(FromView(methods[own].how_it_works)), qPrintable(shown));
+      QVERIFY2(shown.contains(window::Milliseconds(w.form.LastCosts()[one]->Own())),
+               qPrintable(shown));
+      QVERIFY2(shown.contains("not yet"), qPrintable(shown));
+    }
+
+    w.Click(FromView(methods[two].button));
+    QVERIFY(w.form.LastCosts()[two].has_value());
+    QCOMPARE(w.form.LastCosts()[two]->drawings, drawings);
+    check_texts();
+    for (const size_t own : {one, two}) {
+      const QString shown = PlainText(w.form.Control(methods[own].button).toolTip());
+      QVERIFY2(!shown.contains("not yet"), qPrintable(shown));
+      QVERIFY2(shown.contains("Its own time was "), qPrintable(shown));
+    }
     QVERIFY(w.ChkAutoRedraw().toolTip().isEmpty());
 
+    const bitmap::ChangeCost kept = *w.form.LastCosts()[one];
     w.TxtBrightness().setText(QString::fromStdString(Digits('1', 39)));
-    w.Click(button);
+    w.Click(FromView(methods[one].button));
     QCOMPARE(w.messages.size(), size_t{1});
-    QCOMPARE(control.toolTip(), cost);
+    QCOMPARE(w.form.LastCosts()[one]->whole, kept.whole);
+    check_texts();
+  }
+
+  // The tooltip Qt shows for a button is wrapped to the width of at most 80
+  // characters of its font, where its explanation alone would take one line
+  // far wider, before any change and after both.
+  void TooltipsWrapToAReadableWidth() {
+    Recorded w;
+    const QFontMetrics metrics(QToolTip::font());
+    // 80 characters and the label's margins.
+    const int readable = 80 * metrics.horizontalAdvance('x') + 4 * metrics.height();
+    for (const bool changed : {false, true}) {
+      for (const window::MethodHelp& method : window::FrmBrightnessMethods()) {
+        if (changed) w.Click(FromView(method.button));
+      }
+      for (const window::MethodHelp& method : window::FrmBrightnessMethods()) {
+        QWidget& button = w.form.Control(method.button);
+        QVERIFY(metrics.horizontalAdvance(FromView(method.how_it_works)) > readable);
+        const QSize shown = ShownToolTipSize(button);
+        const QString at = QStringLiteral("%1 %2 x %3")
+                               .arg(button.objectName())
+                               .arg(shown.width())
+                               .arg(shown.height());
+        QVERIFY2(shown.width() > 0 && shown.width() <= readable, qPrintable(at));
+        // The explanation takes two lines or more; the figures, six more.
+        QVERIFY2(shown.height() >= (changed ? 8 : 2) * metrics.lineSpacing(), qPrintable(at));
+      }
+    }
+  }
+
+  // With the drawings held on the screen, as --slow-motion holds them, each
+  // change still draws as often, and the cost it shows leaves the pauses out.
+  void HeldDrawingsAreNotInTheCostShown() {
+    Recorded w;
+    constexpr std::chrono::milliseconds kEach{2};
+    w.form.HoldDrawings(kEach);
+    const std::span<const window::MethodHelp, 2> methods = window::FrmBrightnessMethods();
+    for (size_t own = 0; own < methods.size(); ++own) {
+      const bitmap::DrawingTally before = w.Picture1().Drawings();
+      const auto start = std::chrono::steady_clock::now();
+      w.Click(FromView(methods[own].button));
+      const std::chrono::nanoseconds elapsed = std::chrono::steady_clock::now() - start;
+      const bitmap::DrawingTally after = w.Picture1().Drawings();
+      const std::chrono::nanoseconds held = after.held - before.held;
+      QVERIFY(w.form.LastCosts()[own].has_value());
+      const bitmap::ChangeCost& cost = *w.form.LastCosts()[own];
+      QCOMPARE(cost.drawings, int64_t{17});
+      QCOMPARE(after.count - before.count, int64_t{17});
+      QVERIFY(held >= 17 * kEach);
+      // Were the pauses in the whole, the whole and the pauses would take
+      // longer than the click did.
+      QVERIFY(cost.whole + held <= elapsed);
+      QVERIFY(cost.drawing + held <= elapsed);
+      QVERIFY(PlainText(w.form.Control(methods[own].button).toolTip())
+                  .contains(window::Milliseconds(cost.Own())));
+    }
+    w.form.HoldDrawings(std::chrono::milliseconds{0});
+    const bitmap::DrawingTally before = w.Picture1().Drawings();
+    w.Click(FromView(methods[0].button));
+    QCOMPARE(w.Picture1().Drawings().held, before.held);
+    QVERIFY(w.messages.empty());
   }
 
   // A failure in the conversion keeps the previous factor; one in the table
@@ -816,7 +942,9 @@ class FrmBrightnessTest : public QObject {
   // The command line, answered with no display: --help and --version, and
   // anything else refused with the usage and status 2; Qt's own options go
   // on to Qt, which here finds no such platform (the one the environment
-  // names would start).
+  // names would start). --slow-motion, alone or with a value after '=', is
+  // taken before the help or version is answered, and a value that does not
+  // fit is refused with what it must be.
   void CommandLine_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
@@ -824,11 +952,10 @@ class FrmBrightnessTest : public QObject {
     QTest::addColumn<QString>("err");
     const QString usage =
         "Usage: " BRIGHTNESS_EXAMPLE_PATH " [options]\n" BRIGHTNESS_DESCRIPTION "\n\nOptions:\n";
+    const QString version = "brightness-example " BRIGHTNESS_VERSION "\n";
     QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << "";
     QTest::newRow("-h") << QStringList{"-h"} << 0 << usage << "";
-    QTest::newRow("--version") << QStringList{"--version"} << 0
-                               << "brightness-example " BRIGHTNESS_VERSION "\n"
-                               << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << version << "";
     QTest::newRow("unknown option")
         << QStringList{"--frobnicate"} << 2 << ""
         << "brightness-example: Unknown option 'frobnicate'.\n\n" + usage;
@@ -838,7 +965,45 @@ class FrmBrightnessTest : public QObject {
                                  << "brightness-example: Unexpected argument 'picture.jpg'";
     QTest::newRow("Qt's option") << QStringList{"-platform", "nosuchplatform"} << 1 << ""
                                  << "could not be opened";
+    for (const char* given : {"--slow-motion", "-slow-motion", "--slow-motion=0",
+                              "--slow-motion=40", "--slow-motion=10000", "--slow-motion=00040"}) {
+      QTest::addRow("%s --version", given) << QStringList{given, "--version"} << 0 << version << "";
+    }
+    QTest::newRow("--slow-motion, then Qt's option")
+        << QStringList{"--slow-motion=5", "-platform", "nosuchplatform"} << 1 << ""
+        << "could not be opened";
+    const QString must_be =
+        "brightness-example: The value of --slow-motion is a whole number of milliseconds from 0 "
+        "to 10000, not '%1'.\n\n" +
+        usage;
+    for (const char* value :
+         {"", "abc", "-5", "+5", "10001", "99999999999999999999", "40ms", " 40", "4.5", "٤٠"}) {
+      QTest::addRow("--slow-motion=%s", value)
+          << QStringList{QStringLiteral("--slow-motion=") + value, "--version"} << 2 << ""
+          << must_be.arg(QString::fromUtf8(value));
+    }
+    QTest::newRow("--slow-motion 40")
+        << QStringList{"--slow-motion", "40"} << 2 << ""
+        << "brightness-example: --slow-motion takes its value after '=', as in "
+           "--slow-motion=40.\n\n" +
+               usage;
+    QTest::newRow("--slow-motion abc") << QStringList{"--slow-motion", "abc"} << 2 << ""
+                                       << "brightness-example: Unexpected argument 'abc'";
   }
+
+  // --help lists --slow-motion with its optional value and its default.
+  void HelpListsSlowMotion() {
+    QProcess program;
+    program.start(BRIGHTNESS_EXAMPLE_PATH, {"--help"});
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString said = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QRegularExpression listed(
+        "\n  --slow-motion\\[=MS\\] +Keeps each drawing of a change on the screen for MS\n? *"
+        "milliseconds \\(40 when");
+    QVERIFY2(listed.match(said).hasMatch(), qPrintable(said));
+  }
+
   void CommandLine() {
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
