@@ -501,8 +501,8 @@ bool AgreesWithPlain(BlockKernel candidate, BlockKernel plain) {
           std::copy_n(before.begin(), compared, by_plain.begin());
           candidate(block_in(by_candidate), table);
           plain(block_in(by_plain), table);
-          if (!std::equal(by_candidate.begin(), by_candidate.begin() + compared,
-                          by_plain.begin())) {
+          if (!std::ranges::equal(std::span(by_candidate).first(compared),
+                                  std::span(by_plain).first(compared))) {
             return false;
           }
         }

@@ -503,7 +503,8 @@ bool AgreesWithPlain(RowKernel candidate, RowKernel plain, size_t src_pixel_byte
         const auto row = std::span<const uint8_t>(src).subspan(src_start, pixels * src_pixel_bytes);
         candidate(row, std::span<uint8_t>(by_candidate).subspan(dst_start, dst_bytes));
         plain(row, std::span<uint8_t>(by_plain).subspan(dst_start, dst_bytes));
-        if (!std::equal(by_candidate.begin(), by_candidate.begin() + compared, by_plain.begin())) {
+        if (!std::ranges::equal(std::span(by_candidate).first(compared),
+                                std::span(by_plain).first(compared))) {
           return false;
         }
       }
