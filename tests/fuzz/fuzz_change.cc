@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -288,6 +289,29 @@ Bytes PickPicture(FuzzedDataProvider& input, int32_t width, int32_t height) {
   return dib;
 }
 
+// Whether every pixel whose bytes differ from one repaint to the next lies in
+// the region the box handed the second: a repaint of that region alone must
+// show all that changed.
+bool RegionCovers(const Geometry& g, const Bytes& before, const Bytes& after,
+                  const surface::Region& region) {
+  const auto inside = [&](int32_t x, int32_t y) {
+    return std::any_of(region.Rects().begin(), region.Rects().end(), [&](const gdi::PixelRect& r) {
+      return r.left <= x && x < r.right && r.top <= y && y < r.bottom;
+    });
+  };
+  for (int32_t y = 0; y < g.height; ++y) {
+    for (int32_t x = 0; x < g.width; ++x) {
+      const size_t at = g.Offset(x, y);
+      const bool changed = !std::ranges::equal(std::span(before).subspan(at, g.Pixel()),
+                                               std::span(after).subspan(at, g.Pixel()));
+      if (changed && !inside(x, y)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -304,9 +328,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<Bytes> repaints;
   std::unique_ptr<surface::PictureBox> box;
-  box = std::make_unique<surface::PictureBox>(width, height, depth,
-                                              [&] { repaints.push_back(Copy(box->Shown())); });
+  Bytes last_repainted;
+  box = std::make_unique<surface::PictureBox>(
+      width, height, depth, [&](const surface::Region& changed) {
+        Bytes shown = Copy(box->Shown());
+        Check(RegionCovers(g, last_repainted, shown, changed),
+              "a repaint's region holds every pixel that changed since the last repaint");
+        last_repainted = shown;
+        repaints.push_back(std::move(shown));
+      });
   box->LoadPicture(width, height, dib);
+  // What a loaded picture shows is painted whole, by whoever shows the box.
+  last_repainted = Copy(box->Shown());
   const gdi::DeviceBitmapView image = *gdi::AccessBitmap(box->Image().Handle);
   Check(image.width == width && image.height == height && image.depth == depth &&
             static_cast<size_t>(image.width_bytes) == g.width_bytes,
