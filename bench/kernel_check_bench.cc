@@ -5,6 +5,10 @@
 // to a run of the program.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
+#include "base/cpu_kernels_internal.h"
+#include "bench/kernel_bounds.h"
 #include "brightness/sweep_kernels_internal.h"
 #include "platform/gdi/row_kernels_internal.h"
 
@@ -15,7 +19,8 @@ void BM_SweepKernelCheck(benchmark::State& state) {
     benchmark::DoNotOptimize(
         brightness::internal::ChooseSweepKernel(brightness::internal::SweepKernels()));
   }
-  state.SetLabel(std::string(brightness::internal::SweepKernels().front().name()));
+  // The kernel the check lets through here, not merely the first one tried.
+  state.SetLabel(std::string(base::internal::NameOf(RunningSweepKernel())));
 }
 
 void BM_RowKernelChecks(benchmark::State& state) {

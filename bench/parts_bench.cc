@@ -14,7 +14,10 @@
 // the rounds: `read_us`, `sweep_us`, `write_us`, `whole_us`, `writes`;
 // `x_parts` (d) / (a + b + c); `read_x_memcpy`, `write_x_memcpy` (over as
 // many copies as writes), `sweep_x_pass` (b over the pass without flush
-// points) and `pass_x_bound`.
+// points) and `pass_x_bound`. The whole change also reports its own parts
+// (bitmap::ChangeCost), which the window shows: `cost_read_us`,
+// `cost_sweep_us`, `cost_write_us`, and `x_cost`, (a + b + c) over the
+// change's own time. All figures are on the steady clock, the cost's clock.
 //
 // The picture's levels are 1..127 and each round makes its whole change with
 // the factor 2 and its change by parts with 0.5, which doubles every level
@@ -37,6 +40,7 @@
 #include "bench/kernel_bounds.h"
 #include "bench/picture_boxes.h"
 #include "bitmap/bitmap_bits.h"
+#include "bitmap/change_cost.h"
 #include "bitmap/dib_transfer.h"
 #include "bitmap/surface/picture_surface.h"
 #include "bitmap/transfer_internal.h"
@@ -79,6 +83,7 @@ struct Round {
   double copy = 0;  // one memcpy of the device bitmap's bytes
   double pass = 0;  // the sweep without flush points
   double bound = 0;
+  bitmap::ChangeCost cost;  // what the whole change reported of itself
 };
 
 double Median(std::vector<double> values) {
@@ -138,14 +143,23 @@ void SetCounters(benchmark::State& state, const std::vector<Round>& rounds) {
   state.counters["write_x_memcpy"] =
       median([](const Round& r) { return r.write / (r.writes * r.copy); });
   state.counters["sweep_x_pass"] = median([](const Round& r) { return r.sweep / r.pass; });
+  const auto us = [](std::chrono::nanoseconds part) {
+    return std::chrono::duration<double, std::micro>(part).count();
+  };
+  state.counters["cost_read_us"] = median([&](const Round& r) { return us(r.cost.read); });
+  state.counters["cost_sweep_us"] = median([&](const Round& r) { return us(r.cost.sweep); });
+  state.counters["cost_write_us"] = median([&](const Round& r) { return us(r.cost.write_back); });
+  state.counters["x_cost"] =
+      median([&](const Round& r) { return (r.read + r.sweep + r.write) * 1e6 / us(r.cost.Own()); });
   if (rounds.front().bound > 0) {
     state.counters["pass_x_bound"] = median([](const Round& r) { return r.pass / r.bound; });
   }
 }
 
-// The rounds of one benchmark: `whole` makes the change; `parts` makes it by
-// its parts, filling in their times, and returns the array it swept; `done`
-// frees what the parts hold that the change would not keep between changes.
+// The rounds of one benchmark: `whole` makes the change and returns what it
+// cost by its own account; `parts` makes it by its parts, filling in their
+// times, and returns the array it swept; `done` frees what the parts hold
+// that the change would not keep between changes.
 template <typename Whole, typename Parts, typename Done>
 void RunRounds(benchmark::State& state, surface::PictureBox& box, Whole whole, Parts parts,
                Done done) {
@@ -153,7 +167,7 @@ void RunRounds(benchmark::State& state, surface::PictureBox& box, Whole whole, P
   std::vector<Round> rounds;
   for (auto _ : state) {
     Round round;
-    round.whole = Timed(whole);
+    round.whole = Timed([&] { round.cost = whole(); });
     brightness::PixelArray& pixels = parts(round, table);
     TimeBaselines(round, box, pixels, table);
     done();
@@ -167,7 +181,8 @@ void BM_DIBChangeParts(benchmark::State& state) {
   const std::unique_ptr<surface::PictureBox> box = MakeBox(state);
   brightness::PixelArray pixel_data;  // the caller's, as the window keeps it
   RunRounds(
-      state, *box, [&] { bitmap::DrawDIBSectionBrightness(*box, *box, kWholeFactor, pixel_data); },
+      state, *box,
+      [&] { return bitmap::DrawDIBSectionBrightness(*box, *box, kWholeFactor, pixel_data); },
       [&](Round& round, const brightness::BrightnessTable& table) -> brightness::PixelArray& {
         round.read = Timed([&] { bitmap::GetImageData(*box, pixel_data); });
         round.sweep = Timed([&] { round.writes = SweepCounted(*box, pixel_data, table); });
@@ -211,7 +226,7 @@ void BM_BitmapBitsChangeParts(benchmark::State& state) {
   const std::unique_ptr<surface::PictureBox> box = MakeBox(state);
   std::optional<DeviceBits> bits;
   RunRounds(
-      state, *box, [&] { bitmap::DrawBitmapBitsBrightness(*box, kWholeFactor); },
+      state, *box, [&] { return bitmap::DrawBitmapBitsBrightness(*box, kWholeFactor); },
       [&](Round& round, const brightness::BrightnessTable& table) -> brightness::PixelArray& {
         round.read = Timed([&] { bits.emplace(*box); });
         round.sweep = Timed([&] { round.writes = SweepCounted(*box, bits->bytes, table); });

@@ -2,14 +2,16 @@
 # Runs the benchmarks behind README's table and writes the table into README
 # between its two marker lines: each target with its figure, the figure's
 # range and spread over 5 runs, and whether it is met; then each change by
-# its parts; the processor, the kernels chosen and the load on the machine.
+# its parts, timed on their own and as the change reports them; the
+# processor, the kernels chosen and the load on the machine.
 #
 # Usage: bench/readme_table.sh [BUILD_DIR [CPU [STARTS]]]   (defaults: build, 14, 20)
 #
-# Each benchmark program runs pinned to CPU (taskset) with 5 repetitions;
-# every ratio is formed within one repetition of one program from figures
-# measured back to back, and the table gives the median of the 5 ratios, their
-# range and their spread, (largest - smallest) / median. Start-up is 5 runs of
+# Each benchmark program, and start-up with its X server, runs pinned to CPU
+# (taskset) with 5 repetitions; every ratio is formed within one repetition
+# of one program from figures measured back to back, and the table gives the
+# median of the 5 ratios, their range and their spread, (largest - smallest)
+# / median. Start-up is 5 runs of
 # bench/startup.sh, of STARTS starts each. The programs' JSON reports are kept
 # in BUILD_DIR/readme_table/; with REUSE=1 the table is written from them again
 # without running anything.
@@ -33,7 +35,7 @@ if [[ ${REUSE:-0} != 1 ]]; then
     --benchmark_filter='BM_ClickToLastRepaint|BM_BareRepaints'
   : >"$work/startup.json"
   for _ in 1 2 3 4 5; do
-    bash "$root/bench/startup.sh" "$build" "$starts" | tail -n1 >>"$work/startup.json"
+    taskset -c "$cpu" bash "$root/bench/startup.sh" "$build" "$starts" | tail -n1 >>"$work/startup.json"
   done
   cut -d' ' -f1-3 /proc/loadavg >"$work/load_after.txt"
 fi
@@ -105,12 +107,12 @@ row("peak resident size, over the plain Qt program's (\($s | map(.program.peak_r
 (sizes[] as [$w, $h] | [3, 4][] as $p | "BM_Sweep/\($w)/\($h)/\($p)/0" as $n |
   "| \($w) × \($h) × \($p) | \(fig(of($n; us).m)) | \(fig(of("BM_Memcpy/\($w)/\($h)/\($p)"; us).m)) | \(fig(of("BM_KernelBound/\($c.sweep_kernel)/\($w)/\($h)/\($p)"; us).m)) | \(cell(of($n; .x_memcpy))) | \(cell(of($n; .x_bound))) |"),
 "",
-"Each change by its parts (`BM_…ChangeParts`, 32 bits per pixel): the whole change (d), reading (a), the sweep with its flush points (b), the writes back (c), medians; then ratios, median (range):",
+"Each change by its parts (`BM_…ChangeParts`, 32 bits per pixel): the whole change (d), reading (a), the sweep with its flush points (b), the writes back (c), each timed on its own, medians; the same three parts as the whole change reports them of itself (`bitmap::ChangeCost`, the figures the window shows), medians; then ratios, median (range), the parts on their own over the change's own:",
 "",
-"| change | auto-redraw | d | a | b | c (writes) | d / (a+b+c) | a / `memcpy` | c / `memcpy` each | b / pass without flush points | pass / bound |",
-"|---|---|---|---|---|---|---|---|---|---|---|",
+"| change | auto-redraw | d | a | b | c (writes) | the change's own a / b / c | d / (a+b+c) | a / `memcpy` | c / `memcpy` each | b / pass without flush points | pass / bound | (a+b+c) / the change's own |",
+"|---|---|---|---|---|---|---|---|---|---|---|---|---|",
 (["DIB", "BitmapBits"][] as $n | sizes[] as [$w, $h] | [1, 0][] as $a | parts($n; $w; $h; $a) as $p |
-  "| \($n) \($w) × \($h) | \(["off", "on"][$a]) | \(fig(of($p; .whole_us).m)) | \(fig(of($p; .read_us).m)) | \(fig(of($p; .sweep_us).m)) | \(fig(of($p; .write_us).m)) (\(of($p; .writes).m)) | \(cell(of($p; .x_parts))) | \(cell(of($p; .read_x_memcpy))) | \(cell(of($p; .write_x_memcpy))) | \(cell(of($p; .sweep_x_pass))) | \(cell(of($p; .pass_x_bound))) |")
+  "| \($n) \($w) × \($h) | \(["off", "on"][$a]) | \(fig(of($p; .whole_us).m)) | \(fig(of($p; .read_us).m)) | \(fig(of($p; .sweep_us).m)) | \(fig(of($p; .write_us).m)) (\(of($p; .writes).m)) | \(fig(of($p; .cost_read_us).m)) / \(fig(of($p; .cost_sweep_us).m)) / \(fig(of($p; .cost_write_us).m)) | \(cell(of($p; .x_parts))) | \(cell(of($p; .read_x_memcpy))) | \(cell(of($p; .write_x_memcpy))) | \(cell(of($p; .sweep_x_pass))) | \(cell(of($p; .pass_x_bound))) | \(cell(of($p; .x_cost))) |")
 JQ
 
 begin='<!-- benchmark table: written by bench/readme_table.sh -->'
