@@ -92,9 +92,11 @@ $b[0].context as $c |
 (sizes[] as [$w, $h] | [3, 4][] as $p |
   row("`BM_Sweep/\($w)/\($h)/\($p)/1`: the sweep with flush points over the same pass without them";
       of("BM_Sweep/\($w)/\($h)/\($p)/1"; .x_noflush); "×"; "≤ 1.5×"; 1.5)),
-([0, 1][] as $k |
-  row("`BM_ClickToLastRepaint/\($k)` (\(["DIB", "BitmapBits"][$k]) button) over the change plus 4 bare repaints";
-      of("BM_ClickToLastRepaint/\($k)"; .x_change_4); "×"; "≤ 1.0×"; 1.0)),
+([0, 1][] as $k | "BM_ClickToLastRepaint/\($k)" as $n | "\(["DIB", "BitmapBits"][$k]) button" as $b |
+  row("`\($n)` (\($b)) over the change's own time plus 4 bare repaints (click \(r(of($n; .median_ms).m; 2)) ms, change \(r(of($n; .change_ms).m; 2)) ms, 17 bare repaints \(r(of($n; .bare_ms).m; 2)) ms)";
+      of($n; .x_change_4); "×"; "≤ 1.0×"; 1.0),
+  row("`\($n)` (\($b)): its 17 drawings (\(r(of($n; .drawing_ms).m; 2)) ms, as the change reports them) over 4 bare repaints";
+      of($n; .x_drawing_4); "×"; "≤ 1.0×"; 1.0)),
 ($s | map(.program.first_paint_ms / .plain.first_paint_ms) | stats) as $paint |
 ($s | map(.program.peak_rss_kb / .plain.peak_rss_kb) | stats) as $rss |
 row("start-up to the first paint, over the plain Qt program's (\(r($s | map(.program.first_paint_ms) | median; 1)) ms)"; $paint; "×"; "≤ 1.03×"; 1.03),

@@ -8,14 +8,16 @@
 // BM_ClickToLastRepaint/1 (CmdBrightnessBB, the device-bits change) and
 // BM_BareRepaints; BM_PictureBoxRepaints repaints the window's picture box
 // 17 times with nothing changed, which parts its paint path from the change.
-// The text box holds 100, so every click does the same work on the same
-// picture. Counters: `median_ms` per click (or per 17 repaints); for the
-// others also `bare_ms`, the median of 17 bare repaints timed after each
-// iteration, `x_bare` the ratio of the two medians, and for the clicks
-// `repaints`, the picture box's paints per click (17 expected), `change_ms`,
-// the median of the same change on a headless picture box of the same size
-// and depth timed after each click (the change without its drawings on the
-// screen), and `x_change_4`, the click over that change plus 4 bare repaints.
+// The clicks double and halve the picture by turns, so that every click does
+// the same work and every drawing changes pixels. Counters: `median_ms` per
+// click (or per 17 repaints); for the others also `bare_ms`, the median of
+// 17 bare repaints timed after each iteration, `x_bare` the ratio of the two
+// medians, and for the clicks `repaints`, the picture box's paints per click
+// (17 expected), and from what the window recorded of each click's change
+// (its ChangeCost): `change_ms`, the median of the change's own time
+// (reading, sweep, writing back), `drawing_ms`, that of its drawings on the
+// screen; `x_change_4`, the click over that change plus 4 bare repaints, and
+// `x_drawing_4`, the drawings over 4 bare repaints.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
@@ -31,15 +33,12 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <memory>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bench/bare_picture_widget.h"
-#include "bench/picture_boxes.h"
-#include "bitmap/bitmap_bits.h"
-#include "bitmap/dib_transfer.h"
-#include "brightness/pixel_array.h"
+#include "bitmap/change_cost.h"
 #include "platform/forms/picture_box_widget.h"
 #include "tests/xvfb/x_display.h"
 #include "window/frm_brightness.h"
@@ -136,43 +135,36 @@ void PictureBoxRepaints(benchmark::State& state, window::frmBrightness& form,
   state.counters["x_bare"] = bare_median > 0 ? Median(seconds) / bare_median : 0;
 }
 
-// The button's change with factor 1 (the text box's 100) on a headless box
-// at the window's depth, auto-redraw on: its seconds.
-class HeadlessChange {
- public:
-  HeadlessChange(int32_t bits_per_pixel, bool dib)
-      : box_(MakeLoadedBox(kPictureWidth, kPictureHeight, bits_per_pixel, true, 0, 256)),
-        dib_(dib) {}
+// The factors the clicks take turns with, as the text box gives them: after
+// one click of each every level is at most 127, so that from then on each
+// click doubles or halves back every level but 0. Every click does the same
+// work, and each of its drawings changes the pixels of its columns.
+constexpr const char* kFactorTexts[] = {"200", "50"};
 
-  double Seconds() {
-    const Clock::time_point start = Clock::now();
-    if (dib_) {
-      bitmap::DrawDIBSectionBrightness(*box_, *box_, 1.0f, pixel_data_);
-    } else {
-      bitmap::DrawBitmapBitsBrightness(*box_, 1.0f);
-    }
-    return std::chrono::duration<double>(Clock::now() - start).count();
-  }
-
- private:
-  std::unique_ptr<surface::PictureBox> box_;
-  bool dib_;
-  brightness::PixelArray pixel_data_;  // the caller's, as the window keeps it
-};
-
-// Each click is followed, outside its timing, by 17 bare repaints and the
-// same change on a headless box, so that the ratios compare times taken under
-// the same load on the machine.
+// Each click is followed, outside its timing, by 17 bare repaints, so that
+// the ratios compare times taken under the same load on the machine; the
+// change's own time and its drawings' are what the window recorded of that
+// click (LastCosts), as the program measures them.
 void ClickToLastRepaint(benchmark::State& state, window::frmBrightness& form,
                         BarePictureWidget& bare, const std::string& reported) {
-  auto& button = form.ControlAs<QAbstractButton>(kButtons[state.range(0)]);
-  const auto& picture = form.ControlAs<forms::PictureBoxWidget>("Picture1");
-  HeadlessChange change(picture.Box().BitsPerPixel(), state.range(0) == 0);
-  std::vector<double> change_seconds;
+  const auto method = static_cast<size_t>(state.range(0));
+  auto& button = form.ControlAs<QAbstractButton>(kButtons[method]);
+  auto& text = form.ControlAs<QLineEdit>("TxtBrightness");
+  size_t turn = 0;
+  const auto next_factor = [&text, &turn] {
+    text.setText(kFactorTexts[turn++ % std::size(kFactorTexts)]);
+  };
+  for (size_t i = 0; i < std::size(kFactorTexts); ++i) {
+    next_factor();
+    button.click();
+  }
   PaintCounter counter(form.ControlAs<forms::PictureBoxWidget>("Picture1"));
   std::vector<double> seconds;
   std::vector<double> bare_seconds;
+  std::vector<double> own_seconds;
+  std::vector<double> drawing_seconds;
   for (auto _ : state) {
+    next_factor();
     Settle();
     const int before = counter.count();
     const Clock::time_point start = Clock::now();
@@ -190,19 +182,25 @@ void ClickToLastRepaint(benchmark::State& state, window::frmBrightness& form,
                               .c_str());
       break;
     }
+    const bitmap::ChangeCost& cost = *form.LastCosts()[method];
+    own_seconds.push_back(std::chrono::duration<double>(cost.Own()).count());
+    drawing_seconds.push_back(std::chrono::duration<double>(cost.drawing).count());
     bare_seconds.push_back(SeventeenRepaintsSeconds(bare));
-    change_seconds.push_back(change.Seconds());
   }
   state.counters["repaints"] =
       benchmark::Counter(static_cast<double>(counter.count()), benchmark::Counter::kAvgIterations);
   SetCounters(state, seconds);
   const double bare_median = Median(bare_seconds);
+  const double four_bare = bare_median * 4 / kFlushes;
   state.counters["bare_ms"] = bare_median * 1e3;
   state.counters["x_bare"] = bare_median > 0 ? Median(seconds) / bare_median : 0;
-  const double change_median = Median(change_seconds);
-  state.counters["change_ms"] = change_median * 1e3;
-  const double allowed = change_median + bare_median * 4 / kFlushes;
-  state.counters["x_change_4"] = allowed > 0 ? Median(seconds) / allowed : 0;
+  const double own_median = Median(own_seconds);
+  const double drawing_median = Median(drawing_seconds);
+  state.counters["change_ms"] = own_median * 1e3;
+  state.counters["drawing_ms"] = drawing_median * 1e3;
+  state.counters["x_change_4"] =
+      own_median + four_bare > 0 ? Median(seconds) / (own_median + four_bare) : 0;
+  state.counters["x_drawing_4"] = four_bare > 0 ? drawing_median / four_bare : 0;
 }
 
 // Runs the benchmarks on `display`; returns the exit status.
@@ -216,7 +214,6 @@ int RunOn(const xvfb::XvfbDisplay& display, int argc, char** argv) {
   std::string reported;
   window::frmBrightness form(
       [&reported](QWidget&, const QString& message) { reported = message.toStdString(); });
-  form.ControlAs<QLineEdit>("TxtBrightness").setText("100");
   form.Show();
   BarePictureWidget bare(BarePicture());
   bare.move(0, 0);  // clear of the centred form on the 1280 x 1024 screen
