@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QKeySequence>
+#include <QMenu>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -25,6 +26,31 @@ class AccessiblePictureBox final : public QAccessibleWidget, public QAccessibleI
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ImageInterface) return static_cast<QAccessibleImageInterface*>(this);
     return QAccessibleWidget::interface_cast(type);
+  }
+
+  // After the box's own children come its open context menus: Qt shows
+  // each as a window of its own, a child of the box, and leaves popup
+  // windows out of every accessible child list, where a screen reader
+  // looks for them. (The menu's own parent stays the program, as Qt has it.)
+  int childCount() const override {
+    return QAccessibleWidget::childCount() + static_cast<int>(OpenMenus().size());
+  }
+
+  QAccessibleInterface* child(int index) const override {
+    const int own = QAccessibleWidget::childCount();
+    if (index < own) return QAccessibleWidget::child(index);
+    const std::vector<QMenu*> menus = OpenMenus();
+    const auto at = static_cast<size_t>(index - own);
+    return at < menus.size() ? QAccessible::queryAccessibleInterface(menus[at]) : nullptr;
+  }
+
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const int own = QAccessibleWidget::indexOfChild(child);
+    if (own >= 0 || child == nullptr) return own;
+    const std::vector<QMenu*> menus = OpenMenus();
+    const auto found = std::find(menus.begin(), menus.end(), child->object());
+    if (found == menus.end()) return -1;
+    return QAccessibleWidget::childCount() + static_cast<int>(found - menus.begin());
   }
 
   // Besides Qt's own actions, the commands the box offers in its context
@@ -62,6 +88,15 @@ class AccessiblePictureBox final : public QAccessibleWidget, public QAccessibleI
 
  private:
   const PictureBoxWidget& Box() const { return *static_cast<const PictureBoxWidget*>(widget()); }
+
+  std::vector<QMenu*> OpenMenus() const {
+    std::vector<QMenu*> menus;
+    for (QObject* object : widget()->children()) {
+      auto* menu = qobject_cast<QMenu*>(object);
+      if (menu != nullptr && menu->isVisible()) menus.push_back(menu);
+    }
+    return menus;
+  }
 
   std::vector<QAction*> Commands() const {
     std::vector<QAction*> commands;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
@@ -261,8 +262,13 @@ QAction& Form::AddCommand(std::string_view name, const QString& text,
   action->setShortcuts(shortcuts);
   action->setShortcutContext(Qt::WindowShortcut);
   action->setShortcutVisibleInContextMenu(true);
-  connect(action, &QAction::triggered, this,
-          [this, handler = std::move(handler)] { Dispatch(handler); });
+  // A command chosen without the menu's own keys or clicks, as when an
+  // assistive tool presses its item, would leave the menu open; it closes as
+  // on a click, before the command runs.
+  connect(action, &QAction::triggered, this, [this, &control, handler = std::move(handler)] {
+    for (QMenu* menu : control.findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) menu->close();
+    Dispatch(handler);
+  });
   // On the form, so that its shortcuts work wherever the focus is.
   addAction(action);
   OfferContextMenu(control);

@@ -8,7 +8,9 @@ CHECK is one of:
                  dbus-run-session): the window's children in reading order,
                  each control's role, name, states and actions, the picture's
                  Image interface, and the buttons, text box and check box used
-                 through that interface only;
+                 through that interface only; then the picture's Undo, Redo
+                 and Revert actions, and its context menu, opened by Shift+F10,
+                 found in the tree and used there;
   x11-hints      on Xvfb, what the window tells a window manager: the actions
                  a window manager derives from WM_NORMAL_HINTS and the Motif
                  hints (no resize, no maximize), the icon at every installed
@@ -318,7 +320,60 @@ def check_accessibility(session):
     expect(do_action(auto_redraw, "Toggle"), "Toggle was refused")
     wait_for(lambda: not auto_redraw.get_state_set().contains(Atspi.StateType.CHECKED),
              "the check box to be cleared")
-    session.close_program(int(session.find_window()))
+
+    # Undo, Redo and Revert are the picture's actions while they have
+    # something to do, with their keys; the description follows each.
+    def keyed_actions():
+        return [(name, Atspi.Action.get_key_binding(picture, i))
+                for i, name in enumerate(action_names(picture)) if name != "SetFocus"]
+
+    revert = "Revert to the starting picture"
+    for name, ending, offered_after in [
+            ("Undo", ", after a brightness change of 37.5 % using BitmapBits.",
+             [("Undo", "Ctrl+Z"), ("Redo", "Ctrl+Shift+Z"), (revert, "")]),
+            ("Redo", ", after a brightness change of 150 % using DIB Sections.",
+             [("Undo", "Ctrl+Z"), (revert, "")]),
+            (revert, None, [("Undo", "Ctrl+Z")])]:
+        expect(do_action(picture, name), name + " was refused")
+        if ending is None:
+            wait_for(lambda: Atspi.Image.get_image_description(picture).startswith(
+                "The starting picture: "), "the description of the starting picture")
+        else:
+            wait_for(described(ending), "the description ending " + repr(ending))
+        expect(keyed_actions() == offered_after,
+               "after %s the picture offers %r" % (name, keyed_actions()))
+
+    # The picture's context menu, opened by its key, is in the tree (the
+    # picture's child) with its commands, and its Undo, pressed there, takes
+    # the revert back and closes the menu.
+    window = session.find_window()
+    # With no window manager here, the window is given the keyboard as one
+    # would give it.
+    session.tool(["xdotool", "windowfocus", "--sync", window])
+    expect(do_action(picture, "SetFocus"), "SetFocus was refused")
+    wait_for(lambda: picture.get_state_set().contains(Atspi.StateType.FOCUSED),
+             "the picture to have the focus")
+    session.tool(["xdotool", "key", "--window", window, "shift+F10"])
+
+    def menu():
+        for i in range(picture.get_child_count()):
+            child = picture.get_child_at_index(i)
+            if child is not None and child.get_role() in (Atspi.Role.POPUP_MENU, Atspi.Role.MENU):
+                return child
+        return None
+
+    popup = wait_for(menu, "the context menu in the tree")
+    items = [popup.get_child_at_index(i) for i in range(popup.get_child_count())]
+    offered = [(item.get_role(), item.get_name(),
+                item.get_state_set().contains(Atspi.StateType.ENABLED)) for item in items]
+    wanted = [(Atspi.Role.MENU_ITEM, "Undo", True), (Atspi.Role.MENU_ITEM, "Redo", False),
+              (Atspi.Role.MENU_ITEM, revert, False)]
+    expect(offered == wanted, "the context menu offers %r, not %r" % (offered, wanted))
+    expect(do_action(items[0], "Press"), "Undo's Press was refused")
+    wait_for(described(", after a brightness change of 150 % using DIB Sections."),
+             "the description of the change before the revert")
+    wait_for(lambda: menu() is None, "the context menu to close")
+    session.close_program(int(window))
 
 
 # --- Window hints on X11 -----------------------------------------------------

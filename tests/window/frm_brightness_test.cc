@@ -914,6 +914,48 @@ class FrmBrightnessTest : public QObject {
     QVERIFY(Capture(w) == start);
   }
 
+  // While the picture's context menu is open, a screen reader finds it as
+  // the picture's last child, with the commands as its items; an item
+  // pressed by the reader runs its command and closes the menu, as a click
+  // does.
+  void TheOpenContextMenuIsThePicturesChild() {
+    Recorded w;
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(&w.Picture1());
+    const int own_children = picture->childCount();
+    const QString start_description = picture->text(QAccessible::Description);
+    const Held start = Capture(w);
+    w.Click("CmdBrightnessBB");
+    bool listed = false;
+    QStringList offered;
+    bool closed = false;
+    const auto press_undo = [&] {
+      QWidget* popup = QApplication::activePopupWidget();
+      if (popup == nullptr) return;
+      QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(popup);
+      listed = picture->childCount() == own_children + 1 && picture->child(own_children) == menu &&
+               picture->indexOfChild(menu) == own_children;
+      for (int i = 0; i < menu->childCount(); ++i) {
+        const QAccessibleInterface* item = menu->child(i);
+        offered << QString::number(item->role()) + " " + item->text(QAccessible::Name) +
+                       (item->state().disabled ? " (off)" : "");
+      }
+      menu->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+      closed = !popup->isVisible();
+      popup->close();  // whatever the press did, so that the test goes on
+    };
+    QTimer::singleShot(0, &w.form, press_undo);
+    w.Picture1().setFocus();
+    QTest::keyClick(&w.Picture1(), Qt::Key_F10, Qt::ShiftModifier);
+    QVERIFY(listed);
+    QVERIFY(closed);
+    const QString item = QString::number(QAccessible::MenuItem) + " ";
+    QCOMPARE(offered, (QStringList{item + "Undo", item + "Redo (off)",
+                                   item + "Revert to the starting picture"}));
+    QCOMPARE(picture->childCount(), own_children);
+    QVERIFY(Capture(w) == start);
+    QCOMPARE(picture->text(QAccessible::Description), start_description);
+  }
+
   // The history keeps at most what its budget allows: past it, the oldest
   // steps go first, and undo stops at the oldest state kept.
   void TheHistoryIsBounded() {
