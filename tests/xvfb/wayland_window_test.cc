@@ -147,14 +147,14 @@ TEST_P(ScaleTest, ThePictureIsPointSampledBeforeAndAfterBothButtons) {
   if (scale.wayland) {
     WestonCompositor weston(display, scale.output_scale);
     WestonProgram program(weston, qt_scale);
-    CheckButtonsAtScale(
-        program, [&] { return program.CaptureClient(); }, scale.qt_scale, ratio);
+    const auto capture = [&] { return program.CaptureClient(); };
+    CheckButtonsAtScale(program, capture, scale.qt_scale, ratio);
     EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
     EXPECT_EQ(weston.Warnings(), "");
   } else {
     BrightnessProgram program(display, qt_scale);
-    CheckButtonsAtScale(
-        program, [&] { return program.CaptureWindow(); }, scale.qt_scale, ratio);
+    const auto capture = [&] { return program.CaptureWindow(); };
+    CheckButtonsAtScale(program, capture, scale.qt_scale, ratio);
     EXPECT_EQ(program.CloseAndCheck(), "");
   }
 }
