@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFont>
@@ -330,7 +331,16 @@ void Form::Show() {
 void Form::HoldDrawings(std::chrono::milliseconds each) {
   for (PictureBoxWidget* box : PictureBoxes()) {
     if (each.count() > 0) {
-      box->SetHold([each] { std::this_thread::sleep_for(each); });
+      box->SetHold([each] {
+        // A drawing reaches the screen when the platform sends what it has
+        // queued for the display server, which it does when the event loop
+        // is about to wait (Wayland's requests wait for that): say so, as a
+        // nested loop would, but handle no event.
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+          emit dispatcher->aboutToBlock();
+        }
+        std::this_thread::sleep_for(each);
+      });
     } else {
       box->SetHold({});
     }

@@ -58,6 +58,44 @@ XwdImage ApplyTable(const XwdImage& picture, const brightness::BrightnessTable& 
   return result;
 }
 
+std::optional<int> SweptColumns(const XwdImage& before, const XwdImage& after,
+                                const XwdImage& seen) {
+  if (seen.width != before.width || seen.height != before.height || seen == before ||
+      seen == after) {
+    return std::nullopt;
+  }
+  const auto column_is = [&seen](const XwdImage& picture, int x) {
+    for (int y = 0; y < seen.height; ++y) {
+      if (seen.At(x, y) != picture.At(x, y)) return false;
+    }
+    return true;
+  };
+  int swept = 0;
+  while (swept < seen.width && column_is(after, swept)) ++swept;
+  for (int x = swept; x < seen.width; ++x) {
+    if (!column_is(before, x)) return std::nullopt;
+  }
+  return swept;
+}
+
+SweepSeen WatchSweep(const std::function<XwdImage()>& capture_picture, const XwdImage& before,
+                     const XwdImage& after, milliseconds timeout) {
+  SweepSeen seen;
+  seen.reached_after = WaitFor(
+      [&] {
+        const XwdImage now = capture_picture();
+        if (now == after) return true;
+        if (const std::optional<int> swept = SweptColumns(before, after, now)) {
+          seen.steps.insert(*swept);
+        } else if (now != before && !seen.stray) {
+          seen.stray = DescribeDifference(after, now);
+        }
+        return false;
+      },
+      timeout);
+  return seen;
+}
+
 void ClickIn(const XvfbDisplay& display, WindowId window, Point place) {
   const ToolResult result =
       display.Run({"xdotool", "mousemove", "--window", std::to_string(window),
@@ -106,12 +144,14 @@ std::string DescribeEnd(const std::optional<ExitStatus>& status, const ExitStatu
   return problems.empty() ? "" : problems + "output:\n" + output;
 }
 
-BrightnessProgram::BrightnessProgram(const XvfbDisplay& display, const EnvironmentOverrides& extra)
+BrightnessProgram::BrightnessProgram(const XvfbDisplay& display, const EnvironmentOverrides& extra,
+                                     const std::vector<std::string>& arguments)
     : display_(display), log_path_((display.temp_dir() / "program.log").string()) {
   EnvironmentOverrides environment = display.Environment();
   for (const auto& [name, value] : extra) environment[name] = value;
-  process_ = std::make_unique<ChildProcess>(std::vector<std::string>{BRIGHTNESS_EXAMPLE_PATH},
-                                            environment, log_path_);
+  std::vector<std::string> command{BRIGHTNESS_EXAMPLE_PATH};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  process_ = std::make_unique<ChildProcess>(command, environment, log_path_);
   const bool shown = WaitFor(
       [&] {
         if (!process_->IsRunning()) return true;

@@ -6,10 +6,13 @@
 #ifndef TESTS_XVFB_BRIGHTNESS_PROGRAM_H_
 #define TESTS_XVFB_BRIGHTNESS_PROGRAM_H_
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "brightness/level_table.h"
 #include "tests/xvfb/child_process.h"
@@ -48,6 +51,26 @@ inline constexpr std::string_view kCaption = "Zarvok's Brightness Example - DIB 
 // At 8 bits a channel that is the table applied to every level.
 XwdImage ApplyTable(const XwdImage& picture, const brightness::BrightnessTable& table);
 
+// Where a change's sweep has got to in `seen`, a picture on its way from
+// `before` to `after`: the number of columns from the left that show
+// `after`, when the others still show `before` and it is neither picture;
+// else nullopt.
+[[nodiscard]] std::optional<int> SweptColumns(const XwdImage& before, const XwdImage& after,
+                                              const XwdImage& seen);
+
+// What was seen of a change's sweep on the screen until it showed `after`:
+// each number of swept columns seen (SweptColumns), a picture that was
+// neither a step of the sweep nor the picture before or after, and whether
+// `after` was reached within the time-out.
+struct SweepSeen {
+  std::set<int> steps;
+  std::optional<std::string> stray;
+  bool reached_after = false;
+};
+[[nodiscard]] SweepSeen WatchSweep(const std::function<XwdImage()>& capture_picture,
+                                   const XwdImage& before, const XwdImage& after,
+                                   milliseconds timeout);
+
 // xdotool actions on `window` of `display`, at places relative to the
 // window's top-left corner: a click (the pointer moved without --sync); the
 // text box at `text_box` clicked, all its text selected and `text` typed in
@@ -68,8 +91,10 @@ class BrightnessProgram {
   // Starts the program on the display and waits (within bounds) until its
   // window is shown and its picture has stopped changing. Throws
   // base::Error when it does not come up.
-  // `extra` adds to the display's environment.
-  explicit BrightnessProgram(const XvfbDisplay& display, const EnvironmentOverrides& extra = {});
+  // `extra` adds to the display's environment; `arguments` go on the
+  // program's command line.
+  explicit BrightnessProgram(const XvfbDisplay& display, const EnvironmentOverrides& extra = {},
+                             const std::vector<std::string>& arguments = {});
   BrightnessProgram(const BrightnessProgram&) = delete;
   BrightnessProgram& operator=(const BrightnessProgram&) = delete;
   ~BrightnessProgram() = default;

@@ -1,11 +1,14 @@
 // Tests of the X test harness itself: the XWD reader on dumps built here and
 // on dumps of a window with a known pattern, the model of the DIB change,
-// and the child-process helpers.
+// the steps of a sweep told apart from other pictures, and the
+// child-process helpers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/xvfb/brightness_program.h"
@@ -155,6 +158,45 @@ TEST(ApplyTableTest, MapsEvery8BitLevelOfEveryChannel) {
   }
   EXPECT_EQ(mapped.pixels[100] & 0xFF, 150u);
   EXPECT_EQ(mapped.pixels[200] & 0xFF, 255u);
+}
+
+// A 4 x 2 picture before and after a change that leaves column 2 alone, and
+// pictures on the way: the sweep's steps give their columns, anything else
+// (the two pictures themselves, a change that is not on the left, a size
+// that differs) none.
+TEST(SweptColumnsTest, TellsTheStepsOfASweepFromOtherPictures) {
+  const XwdImage before{.width = 4,
+                        .height = 2,
+                        .depth = 24,
+                        .bits_per_pixel = 32,
+                        .masks = kRgb888,
+                        .pixels = {1, 2, 3, 4, 5, 6, 7, 8}};
+  XwdImage after = before;
+  after.pixels = {11, 12, 3, 14, 15, 16, 7, 18};
+  const auto with = [&before](std::vector<uint32_t> pixels) {
+    XwdImage picture = before;
+    picture.pixels = std::move(pixels);
+    return picture;
+  };
+  struct Case {
+    const char* name;
+    XwdImage seen;
+    std::optional<int> swept;
+  };
+  XwdImage narrower = before.Crop(0, 0, 3, 2);
+  const Case cases[] = {
+      {"before", before, std::nullopt},
+      {"after", after, std::nullopt},
+      {"one column", with({11, 2, 3, 4, 15, 6, 7, 8}), 1},
+      {"up to the column that stays", with({11, 12, 3, 4, 15, 16, 7, 8}), 3},
+      {"half a column", with({11, 2, 3, 4, 5, 6, 7, 8}), std::nullopt},
+      {"a column past the swept ones", with({11, 2, 3, 14, 15, 6, 7, 18}), std::nullopt},
+      {"a pixel neither", with({11, 2, 3, 4, 15, 6, 7, 99}), std::nullopt},
+      {"another size", narrower, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SweptColumns(before, after, c.seen), c.swept) << c.name;
+  }
 }
 
 TEST(TableForTextTest, OverflowingTextsGiveNoTable) {

@@ -4,10 +4,12 @@
 // 1.5 and 2 under X11 and Wayland alike. The picture is compared pixel by
 // pixel with the sample picture as Qt reads it, through the level table,
 // point sampled at the window's scale; weston's and the program's output
-// must hold no warning.
+// must hold no warning. With --slow-motion, the sweep is seen on its way
+// under X11 and Wayland.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "base/errors.h"
 #include "tests/xvfb/brightness_program.h"
@@ -167,6 +169,56 @@ INSTANTIATE_TEST_SUITE_P(Scales, ScaleTest,
                                          ScaleCase{"WaylandOutputAt2", true, 1, 2}),
                          [](const testing::TestParamInfo<ScaleCase>& scale_info) {
                            return std::string(scale_info.param.name);
+                         });
+
+// With --slow-motion each drawing of a change stays on the screen long
+// enough to be seen: the picture goes from the start to the result through
+// steps of the sweep, the changed columns on the left and the others as
+// they were, and through nothing else. With auto-redraw on the change draws
+// 17 times, 16 steps before the result, each held 400 ms while the screen
+// is read every few tens of milliseconds; most steps must be seen, not a
+// few at a time as when the drawings reach the display server in bursts.
+constexpr char kSlowMotion[] = "--slow-motion=400";
+constexpr size_t kStepsToSee = 12;
+
+void CheckSweepIsSeen(const std::function<XwdImage()>& capture_picture,
+                      const std::function<void()>& click_dib) {
+  const XwdImage start = capture_picture();
+  const XwdImage after = Changed(start, "150");
+  click_dib();
+  const SweepSeen seen = WatchSweep(capture_picture, start, after, kChangeShown);
+  EXPECT_TRUE(seen.reached_after) << "the change did not end";
+  EXPECT_EQ(seen.stray, std::nullopt) << "a picture that is no step of the sweep";
+  EXPECT_GE(seen.steps.size(), kStepsToSee) << "steps seen: " << seen.steps.size();
+}
+
+class SlowMotionTest : public testing::TestWithParam<bool> {};
+
+TEST_P(SlowMotionTest, EachDrawingStaysOnTheScreenSoThatTheSweepIsSeen) {
+  const bool wayland = GetParam();
+  XvfbDisplay display(24);
+  if (wayland) {
+    WestonCompositor weston(display);
+    WestonProgram program(weston, {}, {kSlowMotion});
+    const auto capture = [&] {
+      return program.CaptureClient().Crop(kPictureLeft, kPictureTop, kPictureWidth, kPictureHeight);
+    };
+    const auto click = [&] { program.Click(kDibButton); };
+    CheckSweepIsSeen(capture, click);
+    EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
+    EXPECT_EQ(weston.Warnings(), "");
+  } else {
+    BrightnessProgram program(display, {}, {kSlowMotion});
+    const auto capture = [&] { return program.CapturePicture(); };
+    const auto click = [&] { program.Click(kDibButton); };
+    CheckSweepIsSeen(capture, click);
+    EXPECT_EQ(program.CloseAndCheck(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, SlowMotionTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& wayland) {
+                           return std::string(wayland.param ? "Wayland" : "X11");
                          });
 
 }  // namespace

@@ -26,12 +26,14 @@ bool IsMainWindow(const View& view) {
 
 }  // namespace
 
-WestonProgram::WestonProgram(const WestonCompositor& compositor, const EnvironmentOverrides& extra)
+WestonProgram::WestonProgram(const WestonCompositor& compositor, const EnvironmentOverrides& extra,
+                             const std::vector<std::string>& arguments)
     : compositor_(compositor), log_path_((compositor.temp_dir() / "program.log").string()) {
   EnvironmentOverrides environment = compositor.ClientEnvironment();
   for (const auto& [name, value] : extra) environment[name] = value;
-  process_ = std::make_unique<ChildProcess>(std::vector<std::string>{BRIGHTNESS_EXAMPLE_PATH},
-                                            environment, log_path_);
+  std::vector<std::string> command{BRIGHTNESS_EXAMPLE_PATH};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  process_ = std::make_unique<ChildProcess>(command, environment, log_path_);
   const bool shown = WaitFor(
       [&] {
         if (!process_->IsRunning()) return true;

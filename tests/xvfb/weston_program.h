@@ -24,9 +24,9 @@ class WestonProgram {
   // Starts the program on the compositor and waits (within bounds) until its
   // window is mapped and its picture has stopped changing. `extra` adds to
   // the client environment (QT_SCALE_FACTOR, say). Throws base::Error when
-  // it does not come up.
-  explicit WestonProgram(const WestonCompositor& compositor,
-                         const EnvironmentOverrides& extra = {});
+  // it does not come up. `arguments` go on the program's command line.
+  explicit WestonProgram(const WestonCompositor& compositor, const EnvironmentOverrides& extra = {},
+                         const std::vector<std::string>& arguments = {});
   WestonProgram(const WestonProgram&) = delete;
   WestonProgram& operator=(const WestonProgram&) = delete;
   ~WestonProgram() = default;
