@@ -189,7 +189,7 @@ CommandLine AnswerCommandLine(int argc, char** argv, const QString& description,
   if (!parser.parse(arguments)) {
     refused = parser.errorText();
   } else if (!parser.positionalArguments().isEmpty()) {
-    const QString& first = parser.positionalArguments().constFirst();
+    const QString first = parser.positionalArguments().constFirst();
     refused = first == meant_value
                   ? QStringLiteral("--%1 takes its value after '=', as in --%1=%2.")
                         .arg(QLatin1String(kSlowMotionName), first)
