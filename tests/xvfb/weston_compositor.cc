@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "base/errors.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr milliseconds kServerStart(30000);
 constexpr milliseconds kAnswer(10000);
 constexpr char kSocket[] = "brightness-test";
+// The test set-up installs it (dmz-cursor-theme).
+constexpr char kCursorTheme[] = "DMZ-White";
 // Weston prints this once when started with --debug, as it should.
 constexpr std::string_view kDebugNotice = "WARNING: debug protocol has been enabled.";
 constexpr std::string_view kWarningWords[] = {"warn",     "error",  "fail",
@@ -134,6 +137,13 @@ void WestonCompositor::Start(std::vector<std::string> argv,
   // allocations they made are then of no module; only a whole stack, read
   // without frame pointers, reaches the library frames beneath them.
   sanitizer_options_["LSAN_OPTIONS"] += ":fast_unwind_on_malloc=0";
+  // The shell loads its cursors as it starts and warns of each one the
+  // theme lacks; the system's default theme may lack some (Debian 13's
+  // Adwaita has no dnd-copy or dnd-none), so the shell is given one that has
+  // them all, whatever the system chose.
+  const std::filesystem::path config = temp_.path() / "weston.ini";
+  std::ofstream(config) << "[shell]\ncursor-theme=" << kCursorTheme << "\n";
+  argv.push_back("--config=" + config.string());
   EnvironmentOverrides server_environment = environment;
   server_environment["XDG_RUNTIME_DIR"] = runtime_dir_.string();
   server_ = std::make_unique<ChildProcess>(argv, server_environment,
