@@ -3,15 +3,113 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QTransform>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "base/errors.h"
 #include "platform/forms/memory_reserve.h"
 
 namespace forms {
+namespace {
+
+// For each device pixel from `first` on, `count` of them, along one axis: the
+// picture pixel under its centre, where the picture's pixel 0 begins at
+// widget pixel `origin` and widget pixel w lies at device w * scale + offset.
+// Clamped to the picture's `size` pixels: a device pixel at the picture's
+// edge may have its centre just outside.
+std::vector<int> SourcesAlong(int first, int count, int origin, qreal scale, qreal offset,
+                              int size) {
+  std::vector<int> sources(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const qreal widget = (first + i + 0.5 - offset) / scale;
+    sources[static_cast<size_t>(i)] =
+        std::clamp(static_cast<int>(std::floor(widget)) - origin, 0, size - 1);
+  }
+  return sources;
+}
+
+template <size_t kBytes>
+void SampleLine(const uchar* source, std::span<const int> columns, uchar* line) {
+  for (const int column : columns) {
+    std::memcpy(line, source + static_cast<size_t>(column) * kBytes, kBytes);
+    line += kBytes;
+  }
+}
+
+// Device pixels to draw one to one, from device pixel `at`.
+struct DevicePart {
+  QImage image;
+  QPoint at;
+};
+
+// The device pixels of `part` (widget pixels, inside the picture) as
+// `to_device` places them, each the picture pixel under its centre (the
+// right or lower one where the centre lies on their boundary).
+
+DevicePart PointSampled(const QImage& picture, const QPoint& origin, const QRect& part,
+                        const QTransform& to_device) {
+  // Every device pixel that the part covers, even in part: a paint's clip
+  // takes in the device pixels its region touches, and a pixel shared with
+  // the frame shows the picture, at every paint alike.
+  const qreal sx = to_device.m11(), sy = to_device.m22();
+  const qreal dx = to_device.dx(), dy = to_device.dy();
+  const auto device = [](qreal edge, qreal scale, qreal offset) { return edge * scale + offset; };
+  const int left = static_cast<int>(std::floor(device(part.left(), sx, dx)));
+  const int top = static_cast<int>(std::floor(device(part.top(), sy, dy)));
+  const int width = static_cast<int>(std::ceil(device(part.left() + part.width(), sx, dx))) - left;
+  const int height = static_cast<int>(std::ceil(device(part.top() + part.height(), sy, dy))) - top;
+  if (width <= 0 || height <= 0) return {};
+  const std::vector<int> columns = SourcesAlong(left, width, origin.x(), sx, dx, picture.width());
+  const std::vector<int> rows = SourcesAlong(top, height, origin.y(), sy, dy, picture.height());
+  QImage image(width, height, picture.format());
+  if (image.isNull()) throw std::bad_alloc();
+  const auto bytes = static_cast<size_t>(picture.depth() / 8);
+  for (int y = 0; y < height; ++y) {
+    uchar* line = image.scanLine(y);
+    if (y > 0 && rows[static_cast<size_t>(y)] == rows[static_cast<size_t>(y) - 1]) {
+      std::memcpy(line, image.constScanLine(y - 1), static_cast<size_t>(width) * bytes);
+      continue;
+    }
+    const uchar* source = picture.constScanLine(rows[static_cast<size_t>(y)]);
+    if (bytes == 4) SampleLine<4>(source, columns, line);
+    if (bytes == 3) SampleLine<3>(source, columns, line);
+    if (bytes == 2) SampleLine<2>(source, columns, line);
+  }
+  return {std::move(image), QPoint(left, top)};
+}
+
+// Draws the `drawn` part (widget pixels) of the picture whose pixel (0, 0)
+// lies at widget pixel `origin`. Where each widget pixel is a whole block of
+// device pixels, Qt's own scaling draws it. Otherwise it cannot: Qt 6.8
+// rounds a scaled image's corner to a whole device pixel before sampling
+// (6.4 does not), which at 1.5 moves the picture half a device pixel and
+// every third column and row of device pixels onto the neighbouring picture
+// pixel; so there each device pixel is given the picture pixel under its
+// centre here, and the result is drawn one to one in device pixels.
+void DrawPicture(QPainter& painter, const QImage& picture, const QPoint& origin,
+                 const QRect& drawn) {
+  const QTransform to_device = painter.deviceTransform();
+  const auto whole = [](qreal v) { return v == std::floor(v); };
+  if (to_device.type() <= QTransform::TxScale && whole(to_device.m11()) && whole(to_device.m22()) &&
+      whole(to_device.dx()) && whole(to_device.dy())) {
+    painter.drawImage(drawn.topLeft(), picture, drawn.translated(-origin));
+    return;
+  }
+  const DevicePart part = PointSampled(picture, origin, drawn, to_device);
+  if (part.image.isNull()) return;
+  painter.save();
+  painter.setWorldTransform(to_device.inverted());
+  painter.drawImage(part.at, part.image);
+  painter.restore();
+}
+
+}  // namespace
 
 int32_t DeviceBitsPerPixel(int screen_depth) {
   return screen_depth == 15 || screen_depth == 16 ? screen_depth : 32;
@@ -108,9 +206,7 @@ void PictureBoxWidget::Paint(const QRegion& region) {
   for (const QRect& uncovered : QRegion(inner) - QRegion(picture)) {
     painter.fillRect(uncovered, palette().color(backgroundRole()));
   }
-  if (!drawn.isEmpty()) {
-    painter.drawImage(drawn.topLeft(), shown, drawn.translated(-inner.topLeft()));
-  }
+  if (!drawn.isEmpty()) DrawPicture(painter, shown, inner.topLeft(), drawn);
   painter.end();
 }
 
