@@ -5,7 +5,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QScreen>
 #include <QStringList>
 #include <algorithm>
@@ -16,6 +20,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace forms {
 namespace {
@@ -247,8 +252,16 @@ std::optional<std::string> UnusableScreen(std::optional<int> depth) {
 QIcon IconFromFolder(const QString& folder) {
   QIcon icon;
   const QDir dir(folder);
-  for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
-    icon.addFile(dir.filePath(name));
+  for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+    // Read in the format its suffix names: left to guess, Qt first asks
+    // every image plugin whether it reads the file, loading each of them.
+    QImageReader reader(dir.filePath(name), QFileInfo(name).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    QImage image = reader.read();
+    // Moved, so that the pixels are premultiplied in place. A file that
+    // cannot be read is left out.
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(std::move(image)));
+  }
   return icon;
 }
 

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "platform/forms/accessibility.h"
 #include "platform/forms/command_button.h"
@@ -388,11 +389,12 @@ QWidget* Form::CreateControl(const ControlDescription& control) {
   ApplyColors(*widget, control);
   if (!control.picture.empty()) {
     const QString path = FromUtf8(control.picture);
-    const QImage picture(path);
+    QImage picture(path);
     if (picture.isNull()) {
       throw base::Error("The picture " + path.toStdString() + " could not be read.");
     }
-    qobject_cast<PictureBoxWidget*>(widget)->LoadPicture(picture);
+    // Moved, so that the decoded pixels become the box's 24-bit copy in place.
+    qobject_cast<PictureBoxWidget*>(widget)->LoadPicture(std::move(picture));
   }
   return widget;
 }

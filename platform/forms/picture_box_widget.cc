@@ -115,8 +115,10 @@ int32_t DeviceBitsPerPixel(int screen_depth) {
   return screen_depth == 15 || screen_depth == 16 ? screen_depth : 32;
 }
 
-QImage ToBottomUpDib24(const QImage& image) {
-  return image.convertToFormat(QImage::Format_BGR888).mirrored(false, true);
+QImage ToBottomUpDib24(QImage image) {
+  // Both steps on an rvalue: Qt converts 32-bit pixels to 24-bit ones and
+  // mirrors them in place when it holds the only reference to the bytes.
+  return std::move(image).convertToFormat(QImage::Format_BGR888).mirrored(false, true);
 }
 
 QImage ImageOfDeviceBits(const gdi::DeviceBitmapView& view) {
@@ -136,9 +138,9 @@ PictureBoxWidget::PictureBoxWidget(int32_t width, int32_t height, int32_t bits_p
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PictureBoxWidget::LoadPicture(const QImage& picture) {
+void PictureBoxWidget::LoadPicture(QImage picture) {
   if (picture.isNull()) throw base::Error("The picture could not be read.");
-  const QImage dib = ToBottomUpDib24(picture);
+  const QImage dib = ToBottomUpDib24(std::move(picture));
   box_.LoadPicture(dib.width(), dib.height(),
                    std::span(dib.constBits(), static_cast<size_t>(dib.sizeInBytes())));
   if (auto_size_) resize(dib.width() + 2 * kFrameWidth, dib.height() + 2 * kFrameWidth);

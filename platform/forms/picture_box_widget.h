@@ -31,7 +31,8 @@ namespace forms {
 
 // The image converted to a 24-bit bottom-up DIB with 4-byte-aligned lines
 // (QImage lines are 4-byte aligned already): BGR888, mirrored vertically.
-[[nodiscard]] QImage ToBottomUpDib24(const QImage& image);
+// An image passed in whole (moved, not shared) is converted in its own bytes.
+[[nodiscard]] QImage ToBottomUpDib24(QImage image);
 
 // A view of device bits as a QImage, sharing the bytes (no copy); valid while
 // the bitmap lives and unchanged in size.
@@ -48,8 +49,9 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   PictureBoxWidget(int32_t width, int32_t height, int32_t bits_per_pixel, QWidget* parent);
 
   // Shows `picture` (any format) as the box's picture and persistent image;
-  // with auto-size on, the widget fits the picture inside its frame.
-  void LoadPicture(const QImage& picture);
+  // with auto-size on, the widget fits the picture inside its frame. A
+  // picture moved in is converted in its own bytes, with no copy beside it.
+  void LoadPicture(QImage picture);
   void SetAutoSize(bool auto_size) { auto_size_ = auto_size; }
 
   // What the box shows now, as a QImage sharing its bytes.
