@@ -355,9 +355,15 @@ QWidget* Form::CreateControl(const ControlDescription& control) {
     case ControlKind::kPictureBox: {
       const QRect stored = PixelRect(control.position);
       const QScreen* on = QGuiApplication::primaryScreen();
-      auto* box = new PictureBoxWidget(stored.width() - 2 * PictureBoxWidget::kFrameWidth,
-                                       stored.height() - 2 * PictureBoxWidget::kFrameWidth,
-                                       DeviceBitsPerPixel(on != nullptr ? on->depth() : 32), this);
+      // A box given a picture starts with no pixels: loading the picture
+      // below makes its bitmaps anew at the picture's size, and black ones
+      // of the stored size, made first, would only be let go of (the device
+      // layer then keeps their bytes as a spare buffer).
+      const bool loads_picture = !control.picture.empty();
+      auto* box = new PictureBoxWidget(
+          loads_picture ? 0 : stored.width() - 2 * PictureBoxWidget::kFrameWidth,
+          loads_picture ? 0 : stored.height() - 2 * PictureBoxWidget::kFrameWidth,
+          DeviceBitsPerPixel(on != nullptr ? on->depth() : 32), this);
       box->SetAutoRedraw(control.auto_redraw ? bitmap::kTrue : bitmap::kFalse);
       box->SetAutoSize(control.auto_size);
       box->setFocusPolicy(Qt::StrongFocus);
