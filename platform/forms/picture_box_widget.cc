@@ -197,7 +197,8 @@ void PictureBoxWidget::Paint(const QRegion& region) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   // Filled rectangles, not a pen, so the frame is whole pixels at any scale.
   // Every pixel is painted once: the frame, the picture, and the back colour
-  // only where the picture does not reach.
+  // only where the picture does not reach (at a fractional scale, a device
+  // pixel that the picture shares with them is painted again, as picture).
   const QRect inner = rect().adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth);
   const QImage shown = ShownImage();
   const QRect picture = QRect(inner.topLeft(), shown.size()) & inner;
