@@ -29,9 +29,31 @@ void MapRunPlain(std::span<uint8_t> run, const ByteTable& table, size_t bytes_pe
   }
 }
 
+// A block of a few columns reads a short run from each of many rows, a whole
+// row apart: the hardware prefetcher follows runs along a row, not from row to
+// row, so without help every row waits for memory once the picture is larger
+// than the caches. Each kernel therefore asks, before row r, for the cache
+// lines of the run kRowsAhead rows further on (on a picture of 4000 x 3000,
+// 8 to 32 rows ahead measured alike). A prefetch only moves lines into the
+// caches, so the bytes written stay the same; long runs are left to the
+// hardware, which follows them. Always inlined: GCC takes a function whose
+// only effect is a prefetch for one without effects and drops its calls.
+constexpr size_t kRowsAhead = 16;
+constexpr size_t kCacheLine = 64;
+constexpr size_t kLongestPrefetchedRun = 4 * kCacheLine;
+
+[[gnu::always_inline]] inline void PrefetchRunAhead(const RunBlock& block, size_t r) {
+  if (block.run_bytes > kLongestPrefetchedRun || r + kRowsAhead >= block.rows) return;
+  uint8_t* const run = block.bytes.data() + (r + kRowsAhead) * block.stride;
+  // The last byte's line too: a run need not start on a line.
+  for (size_t i = 0; i < block.run_bytes; i += kCacheLine) __builtin_prefetch(run + i, 1);
+  __builtin_prefetch(run + block.run_bytes - 1, 1);
+}
+
 void MapBlockPlain(const RunBlock& block, const ByteTable& table) {
   const auto c = static_cast<size_t>(block.bytes_per_pixel);
   for (size_t r = 0; r < block.rows; ++r) {
+    PrefetchRunAhead(block, r);
     MapRunPlain(block.bytes.subspan(r * block.stride, block.run_bytes), table, c);
   }
 }
@@ -127,6 +149,7 @@ template <bool kKeepFourth>
 __attribute__((target("ssse3"))) void MapRowsSsse3(const RunBlock& block, const ByteTable& table) {
   const Ssse3Table t = MakeSsse3Table(table);
   for (size_t r = 0; r < block.rows; ++r) {
+    PrefetchRunAhead(block, r);
     MapRunSsse3<kKeepFourth>(block.bytes.subspan(r * block.stride, block.run_bytes), t, table);
   }
 }
@@ -259,6 +282,8 @@ __attribute__((target("avx2"))) void MapRowPairsAvx2(const RunBlock& block, cons
   const size_t n = block.run_bytes;
   size_t r = 0;
   for (; r + 1 < block.rows; r += 2) {
+    PrefetchRunAhead(block, r);
+    PrefetchRunAhead(block, r + 1);
     uint8_t* const first = block.bytes.data() + r * block.stride;
     uint8_t* const second = first + block.stride;
     const __m256i ends = MapVectorAvx2<kKeepFourth>(
@@ -283,6 +308,7 @@ __attribute__((target("avx2"))) void MapRowsAvx2(const RunBlock& block, const By
     return MapRowPairsAvx2<kKeepFourth>(block, t, table);
   }
   for (size_t r = 0; r < block.rows; ++r) {
+    PrefetchRunAhead(block, r);
     MapRunAvx2<kKeepFourth>(block.bytes.subspan(r * block.stride, block.run_bytes), t, table);
   }
 }
@@ -337,6 +363,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void MapBlockAvx512(const
   constexpr size_t kWidth = 64;
   const size_t n = block.run_bytes;
   for (size_t r = 0; r < block.rows; ++r) {
+    PrefetchRunAhead(block, r);
     uint8_t* const bytes = block.bytes.data() + r * block.stride;
     size_t i = 0;
     for (; i + kWidth <= n; i += kWidth) {
@@ -431,6 +458,7 @@ void MapBlockNeon(const RunBlock& block, const ByteTable& table) {
   // 0xff in the fourth byte of every pixel of 4 bytes: the byte that stays.
   const uint8x16_t keep = c == 4 ? vreinterpretq_u8_u32(vdupq_n_u32(0xff000000u)) : vdupq_n_u8(0);
   for (size_t r = 0; r < block.rows; ++r) {
+    PrefetchRunAhead(block, r);
     MapRunNeon(block.bytes.subspan(r * block.stride, block.run_bytes), t, keep, table, c);
   }
 }
