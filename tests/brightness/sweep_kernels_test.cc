@@ -155,6 +155,12 @@ TEST_P(EachSweepKernel, MatchesThePlainRuleOnBlocksOfRows) {
       {4, 17, 0, 3},
       {3, 43, 1, 3},
       {3, 64, 3, 2},
+      // More rows than the kernels prefetch ahead, an odd number of them:
+      // short runs whose lines are asked for before their rows are reached,
+      // and a run just too long for that.
+      {3, 25, 1125, 41},
+      {4, 25, 1500, 41},
+      {3, 86, 4, 19},
   };
   for (const Shape& shape : shapes)
     for (const size_t misalign : std::initializer_list<size_t>{0, 5}) {
