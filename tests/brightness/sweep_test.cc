@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <numeric>
@@ -75,6 +76,14 @@ TEST(PixelArrayTest, AllocationReplacesContentsByZeros) {
   for (const uint8_t byte : pixels.Bytes()) EXPECT_EQ(byte, 0);
   pixels.Allocate(3, 0, 300);
   EXPECT_TRUE(pixels.Empty());
+  // Large enough for its storage to be offered for huge pages, which leaves
+  // every byte zero too, also over a filled array of the same size.
+  for (int round = 0; round < 2; ++round) {
+    pixels.Allocate(4, 1500, 1000);
+    ASSERT_EQ(pixels.Bytes().size(), 6'000'000u);
+    EXPECT_EQ(std::count(pixels.Bytes().begin(), pixels.Bytes().end(), 0), 6'000'000);
+    std::fill(pixels.Bytes().begin(), pixels.Bytes().end(), uint8_t{0x5a});
+  }
 }
 
 TEST(PixelArrayTest, RefusesNegativeAndUnaddressableSizes) {
