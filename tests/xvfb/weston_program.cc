@@ -14,8 +14,6 @@ constexpr milliseconds kSettled(30000);
 constexpr milliseconds kBoxShown(60000);
 constexpr milliseconds kBoxGone(30000);
 constexpr milliseconds kExit(30000);  // leak checking at exit takes a while
-constexpr milliseconds kCloseAnswered(10000);
-constexpr int kCloseClicks = 3;
 // The close button of Qt's title bar, from the surface's top-right corner.
 constexpr Point kCloseFromTopRight{18, 14};
 
@@ -165,21 +163,9 @@ std::string WestonProgram::CheckEnd(const ExitStatus& expected) {
 }
 
 std::string WestonProgram::CloseByTitleBarAndCheck() {
-  // On a loaded machine a click can reach Qt's title bar before the bar has
-  // taken the pointer's entry, and goes unheard; a user then clicks again,
-  // and so does this, while the window is still there.
-  const auto window_shown = [&] {
-    if (!process_->IsRunning()) return false;
-    const std::vector<View> views = compositor_.ShellViews();
-    return std::any_of(views.begin(), views.end(),
-                       [&](const View& view) { return view.surface_id == surface_id_; });
-  };
-  for (int click = 0; click < kCloseClicks && window_shown(); ++click) {
-    EnterFromOutside();
-    ClickIn(Display(), compositor_.x_window(),
-            OnXWindow(frame_.right - kCloseFromTopRight.x, frame_.top + kCloseFromTopRight.y));
-    WaitFor([&] { return !window_shown(); }, kCloseAnswered);
-  }
+  EnterFromOutside();
+  ClickIn(Display(), compositor_.x_window(),
+          OnXWindow(frame_.right - kCloseFromTopRight.x, frame_.top + kCloseFromTopRight.y));
   return CheckEnd({.exited = true, .code = 0});
 }
 
