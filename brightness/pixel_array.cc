@@ -52,11 +52,20 @@ void PixelArray::Allocate(int32_t bytes_per_pixel, int32_t width, int32_t height
     throw OverflowError("A picture of " + std::to_string(width) + " x " + std::to_string(height) +
                         " pixels is too large to be held.");
   }
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(size));
-  AskForHugePages(bytes);
-  bytes.resize(static_cast<size_t>(size));
-  bytes_ = std::move(bytes);
+  const auto bytes = static_cast<size_t>(size);
+  if (bytes <= bytes_.capacity()) {
+    // The storage held, with the huge pages it was given, serves again: the
+    // DIB change allocates its kept array afresh at every change.
+    bytes_.assign(bytes, 0);
+  } else {
+    // Made whole before the old storage goes, so that a picture too large
+    // for memory leaves the array as it was.
+    std::vector<uint8_t> fresh;
+    fresh.reserve(bytes);
+    AskForHugePages(fresh);
+    fresh.resize(bytes);
+    bytes_ = std::move(fresh);
+  }
   bytes_per_pixel_ = bytes_per_pixel;
   width_ = width;
   height_ = height;
