@@ -51,7 +51,6 @@ struct DevicePart {
 // The device pixels of `part` (widget pixels, inside the picture) as
 // `to_device` places them, each the picture pixel under its centre (the
 // right or lower one where the centre lies on their boundary).
-
 DevicePart PointSampled(const QImage& picture, const QPoint& origin, const QRect& part,
                         const QTransform& to_device) {
   // Every device pixel that the part covers, even in part: a paint's clip
