@@ -15,18 +15,16 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
+
+#include "platform/forms/teardown_bound.h"
 
 namespace forms {
 namespace {
@@ -72,44 +70,6 @@ class StartUpMessages {
 
  private:
   bool ended_ = false;
-};
-
-// Ends the process with the event loop's status when the application's
-// teardown, from this object's making to its going, takes longer than
-// kBound. Qt's Wayland plugin can deadlock there (seen with Qt 6.8 on a
-// loaded machine, and 6.4 has the same two threads): as it stops its
-// event-reading thread, that thread may end without the read that the main
-// thread had just prepared for it, and the second thread, reading for frame
-// callbacks, then waits for that read for ever. The window has gone by then
-// and nothing is left to save, but the process would never end.
-class TeardownBound {
- public:
-  static constexpr std::chrono::seconds kBound{10};
-
-  explicit TeardownBound(int status)
-      : watch_([this, status] {
-          std::unique_lock lock(mutex_);
-          if (!done_.wait_for(lock, kBound, [this] { return finished_; })) {
-            std::fflush(nullptr);
-            std::_Exit(status);
-          }
-        }) {}
-  ~TeardownBound() {
-    {
-      const std::lock_guard lock(mutex_);
-      finished_ = true;
-    }
-    done_.notify_one();
-    watch_.join();
-  }
-  TeardownBound(const TeardownBound&) = delete;
-  TeardownBound& operator=(const TeardownBound&) = delete;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable done_;
-  bool finished_ = false;
-  std::thread watch_;  // last, so that it starts once the rest is made
 };
 
 std::string DisplayNotOpened() {
@@ -321,6 +281,7 @@ int Run(int argc, char** argv, const QString& icon_folder,
   StartUpMessages start_up_messages;
   std::optional<TeardownBound> teardown;
   Application application(argc, argv, program);
+  const bool bounded_teardown = TeardownNeedsBound(QGuiApplication::platformName().toStdString());
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (const auto unusable =
           UnusableScreen(screen != nullptr ? std::optional(screen->depth()) : std::nullopt)) {
@@ -341,7 +302,7 @@ int Run(int argc, char** argv, const QString& icon_folder,
   start_up_messages.End();
   const int status = QApplication::exec();
   // Goes after the form and the application, which go in this order.
-  teardown.emplace(status);
+  if (bounded_teardown) teardown.emplace(program, kTeardownBound);
   return status;
 }
 

@@ -109,7 +109,8 @@ constexpr std::string_view kInternalErrorClosing = "). Nothing more was changed.
 constexpr std::string_view kUnknownErrorText =
     "The operation stopped because of an unknown internal error. Nothing more was changed.";
 
-// Writes the whole text to the standard error stream, or as much as it takes.
+}  // namespace
+
 void WriteAll(std::string_view text) noexcept {
   while (!text.empty()) {
     const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
@@ -118,8 +119,6 @@ void WriteAll(std::string_view text) noexcept {
     text.remove_prefix(static_cast<size_t>(written));
   }
 }
-
-}  // namespace
 
 void WriteErrorToStandardError(std::string_view who, const std::exception_ptr& error) noexcept {
   WriteAll(who);

@@ -47,6 +47,10 @@ void ShowErrorBox(QWidget& form, const QString& message);
 // them; for any other failure a plain statement that the operation stopped.
 [[nodiscard]] QString ErrorMessage(const std::exception_ptr& error);
 
+// Writes the whole text to the standard error stream with write(2), or as
+// much as it takes: no stdio lock, no allocation.
+void WriteAll(std::string_view text) noexcept;
+
 // Writes "who: " and the message ErrorMessage gives, and a new line, to the
 // standard error stream without allocating memory; the report that is left
 // when no message box can be made.
