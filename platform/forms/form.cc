@@ -284,6 +284,28 @@ void Form::OfferContextMenu(QWidget& control) {
 }
 
 bool Form::Dispatch(const std::function<void()>& handler) noexcept {
+  if (dispatching_) {
+    // A change that started inside another would work on what the other
+    // still holds (the window's pixel array among them).
+    try {
+      queued_.push_back(handler);
+    } catch (...) {
+      Report(std::current_exception());
+    }
+    return false;
+  }
+  dispatching_ = true;
+  const bool ran = RunToItsEnd(handler);
+  while (!queued_.empty()) {
+    const std::function<void()> next = std::move(queued_.front());
+    queued_.pop_front();
+    RunToItsEnd(next);
+  }
+  dispatching_ = false;
+  return ran;
+}
+
+bool Form::RunToItsEnd(const std::function<void()>& handler) noexcept {
   try {
     handler();
     return true;
@@ -335,7 +357,9 @@ void Form::HoldDrawings(std::chrono::milliseconds each) {
         // A drawing reaches the screen when the platform sends what it has
         // queued for the display server, which it does when the event loop
         // is about to wait (Wayland's requests wait for that): say so, as a
-        // nested loop would, but handle no event.
+        // nested loop would. Qt's Wayland plugin may then also deliver the
+        // events it has read; a click or shortcut among them reaches
+        // Dispatch, which queues it until the running change has ended.
         if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
           emit dispatcher->aboutToBlock();
         }

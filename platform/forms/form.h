@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <span>
@@ -111,7 +112,12 @@ class Form : public QWidget {
                       const QList<QKeySequence>& shortcuts, std::function<void()> handler);
 
   // Runs `handler`; an exception leaving it is reported and goes no further.
-  // Returns whether the handler ran to its end. Reporting cannot end the
+  // One handler runs at a time: one that is dispatched while another runs
+  // (a click or shortcut that reaches the form from inside a change, as
+  // when the platform delivers events while a drawing is held) is queued,
+  // and runs after the running one ends, in the order they came, as the
+  // event loop would have delivered them. Returns whether the handler ran
+  // to its end (false too when it was queued). Reporting cannot end the
   // program: when memory ran out, the report is made under an
   // OutOfMemoryGuard with half of the reserve let go first; when the
   // reporter fails all the same, the message goes to the standard error
@@ -122,8 +128,8 @@ class Form : public QWidget {
   void Show();
 
   // From now on each drawing of each picture box stays on the screen for
-  // `each` before the change that drew goes on, on this thread, so that
-  // nothing else is handled meanwhile; zero: nothing waits.
+  // `each` before the change that drew goes on, on this thread; a click
+  // delivered meanwhile waits for the change (Dispatch); zero: nothing waits.
   void HoldDrawings(std::chrono::milliseconds each);
 
  protected:
@@ -138,6 +144,7 @@ class Form : public QWidget {
   void SetTabOrder();
   std::vector<PictureBoxWidget*> PictureBoxes() const;
   QString AccessibleName(const ControlDescription& control) const;
+  bool RunToItsEnd(const std::function<void()>& handler) noexcept;
   void Report(const std::exception_ptr& error) noexcept;
 
   // A copy; its strings and controls are static data that outlive the form.
@@ -147,6 +154,9 @@ class Form : public QWidget {
   const QString out_of_memory_message_;
   // Owned by Qt as children of this form; in stored order.
   std::vector<std::pair<std::string_view, QWidget*>> controls_;
+  // Whether a handler runs now, and those dispatched meanwhile, oldest first.
+  bool dispatching_ = false;
+  std::deque<std::function<void()>> queued_;
 };
 
 }  // namespace forms

@@ -1,6 +1,9 @@
 // The forms layer: descriptions and their checks, stored colours and values,
 // error messages and their report in a modal box, and the picture box
 // widget's painting at both device depths.
+#include <QAbstractButton>
+#include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -202,6 +205,59 @@ class FormsTest : public QObject {
     }
     QCOMPARE(button.toolTip(), QStringLiteral("How it works."));
     QCOMPARE(button.accessibleDescription(), QStringLiteral("What it does."));
+  }
+
+  // One handler at a time: a click, a second click of the same button and
+  // a shortcut delivered while a change runs, from inside a held drawing as
+  // Qt's Wayland plugin may deliver them or from a nested event loop, each
+  // wait until the running one has ended and then run in the order they
+  // came; none is lost.
+  void DispatchDuringAChangeIsQueued_data() {
+    QTest::addColumn<bool>("held");
+    QTest::newRow("delivered from a held drawing") << true;
+    QTest::newRow("delivered from a nested loop") << false;
+  }
+  void DispatchDuringAChangeIsQueued() {
+    QFETCH(bool, held);
+    forms::Form form(kForm, [](QWidget&, const QString&) {});
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto& box = form.ControlAs<forms::PictureBoxWidget>("Picture1");
+    auto& button = form.ControlAs<QAbstractButton>("Cmd");
+    auto& check_box = form.ControlAs<QAbstractButton>("Chk");
+    QStringList log;
+    QAction& undo =
+        form.AddCommand("Picture1", "Undo", {QKeySequence::Undo}, [&log] { log << "undo"; });
+    form.BindClick("Chk", [&log] { log << "chk"; });
+    int changes = 0;
+    bool in_change = false;
+    const auto deliver = [&] {
+      if (!in_change) return;
+      in_change = false;  // once
+      QCoreApplication::processEvents();
+    };
+    form.BindClick("Cmd", [&] {
+      log << QStringLiteral("cmd %1").arg(changes);
+      if (changes++ == 0) {
+        QTimer::singleShot(0, [&] { log << "chk delivered", check_box.click(); });
+        QTimer::singleShot(0, [&] { log << "cmd delivered", button.click(); });
+        QTimer::singleShot(0, [&] { log << "undo delivered", undo.trigger(); });
+        in_change = true;
+        if (held) {
+          box.Refresh();
+        } else {
+          deliver();
+        }
+      }
+      log << "end";
+    });
+    form.HoldDrawings(held ? std::chrono::milliseconds(1) : std::chrono::milliseconds(0));
+    const QMetaObject::Connection from_hold = connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, deliver);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    disconnect(from_hold);
+    QCOMPARE(log, QStringList({"cmd 0", "chk delivered", "cmd delivered", "undo delivered", "end",
+                               "chk", "cmd 1", "end", "undo"}));
   }
 
   void StoredSettings() {

@@ -5,11 +5,13 @@
 // pixel with the sample picture as Qt reads it, through the level table,
 // point sampled at the window's scale; weston's and the program's output
 // must hold no warning. With --slow-motion, the sweep is seen on its way
-// under X11 and Wayland.
+// under X11 and Wayland, and clicks and Ctrl+Z given during it wait for it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "base/errors.h"
 #include "tests/xvfb/brightness_program.h"
@@ -217,6 +219,88 @@ TEST_P(SlowMotionTest, EachDrawingStaysOnTheScreenSoThatTheSweepIsSeen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Platforms, SlowMotionTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& wayland) {
+                           return std::string(wayland.param ? "Wayland" : "X11");
+                         });
+
+// One change at a time: after a first change, a second (the DIB button) is
+// clicked, and while its held sweep is on its way the BitmapBits button is
+// clicked and Ctrl+Z pressed. The second change runs to its end, then the
+// BitmapBits change from its result, then the undo takes back that one
+// change only; two more Ctrl+Z step back one change each, to the start.
+// Every picture seen on the way is the picture at a flush point of one of
+// the sweeps, or the one before or after it.
+struct ProgramUnderTest {
+  std::function<XwdImage()> capture_picture;
+  std::function<void(Point)> click;
+  std::function<void(const std::vector<std::string>&)> press_keys;
+};
+
+void CheckSweep(const ProgramUnderTest& program, const XwdImage& before, const XwdImage& after,
+                const char* what) {
+  SCOPED_TRACE(what);
+  const SweepSeen seen = WatchSweep(program.capture_picture, before, after, kChangeShown);
+  EXPECT_TRUE(seen.reached_after) << "the change did not end";
+  EXPECT_EQ(seen.stray, std::nullopt) << "a picture that is no step of the sweep";
+  EXPECT_GE(seen.steps.size(), kStepsToSee) << "steps seen: " << seen.steps.size();
+}
+
+void CheckChangesWaitForTheRunningOne(const ProgramUnderTest& program) {
+  const XwdImage start = program.capture_picture();
+  const XwdImage first = Changed(start, "150");
+  const XwdImage second = Changed(first, "150");
+  const XwdImage third = Changed(second, "150");
+  program.click(kDibButton);
+  CheckSweep(program, start, first, "the first change");
+  program.click(kDibButton);
+  ASSERT_TRUE(
+      WaitFor([&] { return SweptColumns(first, second, program.capture_picture()).has_value(); },
+              kChangeShown))
+      << "the second change's sweep was not seen";
+  program.click(kBitsButton);
+  program.press_keys({"ctrl+z"});
+  CheckSweep(program, first, second, "the second change, clicked first");
+  CheckSweep(program, second, third, "the BitmapBits change, clicked during it");
+  const auto shows = [&](const XwdImage& expected) {
+    return WaitFor([&] { return program.capture_picture() == expected; }, kChangeShown);
+  };
+  EXPECT_TRUE(shows(second)) << "Ctrl+Z, pressed during the second change, did not take back "
+                                "the BitmapBits change alone";
+  program.press_keys({"ctrl+z"});
+  EXPECT_TRUE(shows(first)) << "the second Ctrl+Z";
+  program.press_keys({"ctrl+z"});
+  EXPECT_TRUE(shows(start)) << "the third Ctrl+Z";
+}
+
+class OneChangeAtATimeTest : public testing::TestWithParam<bool> {};
+
+TEST_P(OneChangeAtATimeTest, ClicksAndUndoDuringAHeldSweepWaitForIt) {
+  const bool wayland = GetParam();
+  XvfbDisplay display(24);
+  if (wayland) {
+    WestonCompositor weston(display);
+    WestonProgram program(weston, {}, {kSlowMotion});
+    CheckChangesWaitForTheRunningOne(
+        {.capture_picture =
+             [&] {
+               return program.CaptureClient().Crop(kPictureLeft, kPictureTop, kPictureWidth,
+                                                   kPictureHeight);
+             },
+         .click = [&](Point place) { program.Click(place); },
+         .press_keys = [&](const std::vector<std::string>& keys) { program.PressKeys(keys); }});
+    EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
+    EXPECT_EQ(weston.Warnings(), "");
+  } else {
+    BrightnessProgram program(display, {}, {kSlowMotion});
+    CheckChangesWaitForTheRunningOne(
+        {.capture_picture = [&] { return program.CapturePicture(); },
+         .click = [&](Point place) { program.Click(place); },
+         .press_keys = [&](const std::vector<std::string>& keys) { program.PressKeys(keys); }});
+    EXPECT_EQ(program.CloseAndCheck(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, OneChangeAtATimeTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& wayland) {
                            return std::string(wayland.param ? "Wayland" : "X11");
                          });
