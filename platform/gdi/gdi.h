@@ -225,6 +225,12 @@ struct PixelRect {
 // nullopt for a handle that is not a live bitmap.
 [[nodiscard]] std::optional<PixelRect> TakeChangedRect(HBITMAP bitmap);
 
+// The bounding rectangle of the pixels whose bytes differ between two views
+// of bitmaps of one size and depth, padding bytes being no pixel's; empty
+// when they hold the same pixels, found at once when they share their bytes.
+// The whole of `a` when the two differ in size or depth.
+[[nodiscard]] PixelRect DifferingRect(const DeviceBitmapView& a, const DeviceBitmapView& b);
+
 // Bytes per device scan line for a width and depth, or nullopt for a
 // negative width, an unsupported depth or a count beyond int32_t.
 [[nodiscard]] std::optional<int32_t> DeviceScanLineBytes(int32_t width, int32_t depth);

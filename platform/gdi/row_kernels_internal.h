@@ -4,6 +4,10 @@
 // check and a check of their bytes), plus converters that call the fastest
 // variant this CPU runs that gives the plain loop's bytes.
 //
+// The 5-5-5 format (red in bits 10..14, bit 15 unused) has its plain loops
+// only, widening each channel by repeating its top bits and narrowing it by
+// dropping its low bits, as the 5-6-5 kernels do.
+//
 // Every kernel converts min(src.size() / source pixel bytes,
 // dst.size() / destination pixel bytes) pixels from the start of both spans,
 // reads no byte outside `src`, writes no byte outside the converted pixels,
@@ -50,6 +54,8 @@ void Bgr24ToBgrx32(std::span<const uint8_t> src, std::span<uint8_t> dst);
 void Bgrx32ToBgr24(std::span<const uint8_t> src, std::span<uint8_t> dst);
 void Bgr24ToRgb565(std::span<const uint8_t> src, std::span<uint8_t> dst);
 void Rgb565ToBgr24(std::span<const uint8_t> src, std::span<uint8_t> dst);
+void Bgr24ToRgb555(std::span<const uint8_t> src, std::span<uint8_t> dst);
+void Rgb555ToBgr24(std::span<const uint8_t> src, std::span<uint8_t> dst);
 
 }  // namespace gdi::internal
 

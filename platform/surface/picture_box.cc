@@ -33,33 +33,12 @@ gdi::DeviceBitmapView ViewOf(const gdi::UniqueObject& bitmap) {
   return *view;
 }
 
-// The bounding rectangle of the pixels whose bytes differ between two views
-// of one size and depth; empty when they hold the same pixels.
-gdi::PixelRect DifferingRect(const gdi::DeviceBitmapView& a, const gdi::DeviceBitmapView& b) {
-  gdi::PixelRect differing;
-  if (a.bits.data() == b.bits.data()) return differing;  // shared bytes
-  const auto pixel_bytes = static_cast<ptrdiff_t>(a.bits_per_pixel + 7) / 8;
-  const auto line_bytes = static_cast<size_t>(pixel_bytes * a.width);
-  for (int32_t y = 0; y < a.height; ++y) {
-    const size_t start = static_cast<size_t>(y) * static_cast<size_t>(a.width_bytes);
-    const std::span<const uint8_t> line_a = a.bits.subspan(start, line_bytes);
-    const std::span<const uint8_t> line_b = b.bits.subspan(start, line_bytes);
-    const auto first = std::mismatch(line_a.begin(), line_a.end(), line_b.begin()).first;
-    if (first == line_a.end()) continue;
-    const auto last = std::mismatch(line_a.rbegin(), line_a.rend(), line_b.rbegin()).first;
-    // The first differing pixel, and the one after the last.
-    const auto left = static_cast<int32_t>((first - line_a.begin()) / pixel_bytes);
-    const auto right = static_cast<int32_t>((line_a.rend() - last - 1) / pixel_bytes + 1);
-    differing = differing.Hull({left, y, right, y + 1});
-  }
-  return differing;
-}
-
+// Whether two bitmaps hold the same bytes; at once when they share them.
 bool SameBytes(const gdi::UniqueObject& a, const gdi::UniqueObject& b) {
   const std::optional<gdi::DeviceBitmapView> x = gdi::AccessBitmap(a.get());
   const std::optional<gdi::DeviceBitmapView> y = gdi::AccessBitmap(b.get());
-  return x && y && SameFormat(*x, *y) &&
-         std::equal(x->bits.begin(), x->bits.end(), y->bits.begin());
+  if (!x || !y || !SameFormat(*x, *y)) return false;
+  return x->bits.data() == y->bits.data() || std::ranges::equal(x->bits, y->bits);
 }
 
 }  // namespace
@@ -282,9 +261,9 @@ void PictureBox::Restore(const Snapshot& snapshot) {
   const gdi::DeviceBitmapView shown = screen_shown ? ViewOf(snapshot.screen_) : picture;
   // What shows changes where the snapshot's shown pixels differ from those
   // shown now, read before the box lets go of them.
-  pending_.Add(DifferingRect(Shown(), shown));
-  image_vs_picture_ = Region(DifferingRect(ViewOf(snapshot.image_), picture));
-  screen_vs_picture_ = Region(screen_shown ? DifferingRect(shown, picture)
+  pending_.Add(gdi::DifferingRect(Shown(), shown));
+  image_vs_picture_ = Region(gdi::DifferingRect(ViewOf(snapshot.image_), picture));
+  screen_vs_picture_ = Region(screen_shown ? gdi::DifferingRect(shown, picture)
                                            : gdi::PixelRect{0, 0, own.width, own.height});
   // Checked above: every bitmap is live and of the box's format, so none of
   // these can fail and the box never holds half of the snapshot.

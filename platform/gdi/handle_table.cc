@@ -1,0 +1,75 @@
+// The handle table: objects in slots named by their handles, and the bitmaps'
+// copy-on-write bytes with their spare buffers.
+#include "platform/gdi/handle_table_internal.h"
+
+#include <algorithm>
+#include <new>
+
+namespace gdi::internal {
+namespace {
+
+// At most this many byte buffers that no bitmap uses are kept for reuse.
+constexpr size_t kMaxSpareBuffers = 4;
+
+}  // namespace
+
+std::mutex& HandleTable::Locked::Mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+HandleTable& HandleTable::Locked::Table() {
+  static HandleTable table;
+  return table;
+}
+
+bool HandleTable::Remove(HGDIOBJ h) {
+  DeviceBitmap* bitmap = Find<DeviceBitmap>(h);
+  if (bitmap == nullptr && Find<Context>(h) == nullptr) return false;
+  if (bitmap != nullptr) Release(bitmap->bits);
+  objects_[static_cast<size_t>(h) - 1] = std::monostate{};
+  return true;
+}
+
+void HandleTable::Share(const DeviceBitmap& from, DeviceBitmap& to) {
+  if (to.bits == from.bits) return;
+  Release(to.bits);
+  to.bits = from.bits;
+}
+
+bool HandleTable::Unshare(DeviceBitmap& bitmap, bool whole) {
+  if (!bitmap.Shared()) return true;
+  const std::vector<uint8_t>& shared = *bitmap.bits;
+  try {
+    SharedBytes own = TakeSpare(shared.size());
+    if (!own) {
+      own = whole ? std::make_shared<std::vector<uint8_t>>(shared.size())
+                  : std::make_shared<std::vector<uint8_t>>(shared);
+    } else if (!whole) {
+      std::copy(shared.begin(), shared.end(), own->begin());
+    }
+    bitmap.bits = std::move(own);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void HandleTable::Release(SharedBytes& bits) {
+  if (bits.use_count() == 1 && !bits->empty()) {
+    if (spares_.size() == kMaxSpareBuffers) spares_.erase(spares_.begin());
+    spares_.push_back(std::move(bits));
+  }
+  bits.reset();
+}
+
+SharedBytes HandleTable::TakeSpare(size_t size) {
+  const auto found = std::find_if(spares_.begin(), spares_.end(),
+                                  [size](const SharedBytes& b) { return b->size() == size; });
+  if (found == spares_.end()) return nullptr;
+  SharedBytes spare = std::move(*found);
+  spares_.erase(found);
+  return spare;
+}
+
+}  // namespace gdi::internal

@@ -1,0 +1,35 @@
+// The device pixel formats: which depths a bitmap may have, how many bits a
+// pixel of each takes, and the conversion of one scan line between a format
+// and the B, G, R triples of a 24-bit DIB.
+// Internal to the device interface and its tests.
+#ifndef PLATFORM_GDI_PIXEL_FORMATS_INTERNAL_H_
+#define PLATFORM_GDI_PIXEL_FORMATS_INTERNAL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "platform/gdi/gdi.h"
+
+namespace gdi::internal {
+
+// 15, 16, 24 or 32.
+bool IsSupportedDepth(int32_t depth);
+
+// 15-bit pixels are stored in 16 bits, the top bit unused.
+int32_t BitsPerPixelOf(int32_t depth);
+
+// The header of a 24-bit BI_RGB DIB, the only kind the calls exchange.
+bool IsDib24Header(const BITMAPINFOHEADER& header);
+
+// One device scan line of `pixels` pixels at `depth` into B, G, R triples,
+// and back. Both spans start at the first pixel and hold at least the
+// pixels' bytes.
+void DeviceRowToDib(int32_t depth, std::span<const uint8_t> src, std::span<uint8_t> dst,
+                    size_t pixels);
+void DibRowToDevice(int32_t depth, std::span<const uint8_t> src, std::span<uint8_t> dst,
+                    size_t pixels);
+
+}  // namespace gdi::internal
+
+#endif  // PLATFORM_GDI_PIXEL_FORMATS_INTERNAL_H_
