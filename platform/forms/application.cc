@@ -18,12 +18,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "platform/forms/start_up_failure.h"
 #include "platform/forms/teardown_bound.h"
 
 namespace forms {
@@ -34,23 +37,26 @@ bool IsSet(const EnvironmentLookup& environment, const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-// The program's name for messages while Qt starts up, set before it starts,
-// and what fails when Qt gives up at the step now being taken.
+// The program's name for messages while Qt starts up, set before it starts;
+// what fails when Qt gives up at the step now being taken, given Qt's fatal
+// message; and the warnings Qt logged on its way, which say what it tried.
 std::string_view start_up_program;
-std::string start_up_failure;
+std::function<std::string(std::string_view fatal)> start_up_failure;
+std::vector<QtMessage> start_up_warnings;
 QtMessageHandler default_message_handler = nullptr;
 
 // Qt ends the process with a fatal message when its platform cannot start,
 // such as an X display that cannot be reached, or when it cannot make a
-// window; say so plainly instead, and end with status 1.
+// window; say what failed instead, and end with status 1.
 void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
   if (type != QtFatalMsg) {
+    start_up_warnings.push_back(
+        {context.category != nullptr ? context.category : "", message.toStdString()});
     if (default_message_handler != nullptr) default_message_handler(type, context, message);
     return;
   }
-  std::cerr << start_up_program << ": " << start_up_failure << " (" << message.toStdString()
-            << ")\n";
+  std::cerr << start_up_program << ": " << start_up_failure(message.toStdString()) << "\n";
   std::_Exit(EXIT_FAILURE);
 }
 
@@ -71,13 +77,6 @@ class StartUpMessages {
  private:
   bool ended_ = false;
 };
-
-std::string DisplayNotOpened() {
-  const char* display = std::getenv("DISPLAY");
-  return std::string("the display") +
-         (display != nullptr ? std::string(" \"") + display + "\"" : std::string()) +
-         " could not be opened, so there is nowhere to show the window";
-}
 
 // The application, which lets no exception out of an event handler into Qt:
 // what one throws is written to the standard error stream, and the program
@@ -277,7 +276,10 @@ int Run(int argc, char** argv, const QString& icon_folder,
     return EXIT_FAILURE;
   }
   start_up_program = program;
-  start_up_failure = DisplayNotOpened();
+  const std::optional<std::string_view> display_option = DisplayOption(argc, argv);
+  start_up_failure = [display_option](std::string_view fatal) {
+    return DescribeStartUpFailure(start_up_warnings, fatal, std::getenv, display_option);
+  };
   StartUpMessages start_up_messages;
   std::optional<TeardownBound> teardown;
   Application application(argc, argv, program);
@@ -289,7 +291,9 @@ int Run(int argc, char** argv, const QString& icon_folder,
     return EXIT_FAILURE;
   }
   QApplication::setWindowIcon(IconFromFolder(icon_folder));
-  start_up_failure = "the window could not be created";
+  start_up_failure = [](std::string_view fatal) {
+    return "the window could not be created (" + std::string(fatal) + ")";
+  };
   std::unique_ptr<Form> form;
   try {
     form = create_main_form();
@@ -300,6 +304,7 @@ int Run(int argc, char** argv, const QString& icon_folder,
     return EXIT_FAILURE;
   }
   start_up_messages.End();
+  start_up_warnings.clear();
   const int status = QApplication::exec();
   // Goes after the form and the application, which go in this order.
   if (bounded_teardown) teardown.emplace(program, kTeardownBound);

@@ -1,5 +1,6 @@
 // Start-up of a forms program: answers --help and --version, refuses plainly
-// when there is no display, the one named cannot be opened, it has no screen
+// when there is no display, the platform cannot start (saying what failed:
+// the plugin, the X display, the Wayland socket), it has no screen
 // or too few colours, or the window cannot be made (a message and status 1
 // instead of Qt's abort), then creates the application with its icon,
 // creates the main form, shows it at its start-up position and runs the event
@@ -17,11 +18,9 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "platform/forms/start_up_failure.h"
 
 namespace forms {
-
-// Looks up an environment variable; nullptr when it is unset.
-using EnvironmentLookup = std::function<const char*(const char*)>;
 
 // Why Qt would find no display, or nullopt when it can find one: a platform
 // chosen with QT_QPA_PLATFORM, or an X11 or Wayland display.

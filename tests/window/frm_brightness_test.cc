@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -1006,14 +1007,14 @@ class FrmBrightnessTest : public QObject {
     QTest::newRow("an argument") << QStringList{"picture.jpg"} << 2 << ""
                                  << "brightness-example: Unexpected argument 'picture.jpg'";
     QTest::newRow("Qt's option") << QStringList{"-platform", "nosuchplatform"} << 1 << ""
-                                 << "could not be opened";
+                                 << "Qt's platform plugin \"nosuchplatform\" is not installed";
     for (const char* given : {"--slow-motion", "-slow-motion", "--slow-motion=0",
                               "--slow-motion=40", "--slow-motion=10000", "--slow-motion=00040"}) {
       QTest::addRow("%s --version", given) << QStringList{given, "--version"} << 0 << version << "";
     }
     QTest::newRow("--slow-motion, then Qt's option")
         << QStringList{"--slow-motion=5", "-platform", "nosuchplatform"} << 1 << ""
-        << "could not be opened";
+        << "Qt's platform plugin \"nosuchplatform\" is not installed";
     const QString must_be =
         "brightness-example: The value of --slow-motion is a whole number of milliseconds from 0 "
         "to 10000, not '%1'.\n\n" +
@@ -1071,47 +1072,75 @@ class FrmBrightnessTest : public QObject {
     QVERIFY2(
         err.isEmpty() ? said_err.isEmpty() : said_err.startsWith(err) || said_err.contains(err),
         qPrintable(said_err));
-    if (status == 2) QVERIFY(!said_err.contains("could not be opened"));
+    if (status == 2) QVERIFY(!said_err.contains("nowhere to show the window"));
   }
 
-  // Each start-up that finds nowhere to show the window says so plainly and
-  // ends with status 1, instead of Qt's abort.
+  // Each start-up that finds nowhere to show the window says what failed and
+  // ends with status 1, instead of Qt's abort, and never suggests
+  // reinstalling. The displays named cannot be reached: no X server listens
+  // on a socket path that does not exist, and the Wayland socket is looked
+  // for in an empty folder.
   void NoDisplayIsRefusedPlainly_data() {
-    QTest::addColumn<QString>("platform");
-    QTest::addColumn<QString>("display");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("environment");
     QTest::addColumn<QString>("said");
-    QTest::newRow("none set") << QString() << QString() << "no display";
-    // A display that is set but cannot be reached: no X server on :97 here,
-    // and no socket path that could serve one.
-    QTest::newRow("unreachable") << QString() << "unix:/nonexistent/x11-socket:97"
-                                 << "could not be opened";
+    const QString x91 = "unix:/nonexistent/x11-socket:91";
+    const QString x97 = "unix:/nonexistent/x11-socket:97";
+    QTest::newRow("none set") << QStringList() << QStringList() << "no display";
+    QTest::newRow("X display unreachable")
+        << QStringList() << QStringList{"DISPLAY=" + x97}
+        << "the X display \"" + x97 + "\" could not be opened, so there is nowhere to show";
+    QTest::newRow("-display unreachable, another in DISPLAY")
+        << QStringList{"-display", x97} << QStringList{"DISPLAY=" + x91}
+        << "the X display \"" + x97 + "\" could not be opened";
+    QTest::newRow("QT_QPA_PLATFORM names no plugin")
+        << QStringList() << QStringList{"QT_QPA_PLATFORM=nonexistent"}
+        << "Qt's platform plugin \"nonexistent\" is not installed, so there is nowhere to show "
+           "the window. The installed ones are: ";
+    QTest::newRow("-platform names no plugin")
+        << QStringList{"-platform", "nosuch"} << QStringList{"DISPLAY=" + x91}
+        << "Qt's platform plugin \"nosuch\" is not installed";
+    QTest::newRow("Wayland socket missing")
+        << QStringList()
+        << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=no-socket",
+                       "XDG_RUNTIME_DIR=" + runtime_dir_.path()}
+        << "the Wayland display \"no-socket\" could not be reached (no socket at " +
+               runtime_dir_.path() + "/no-socket)";
     // A platform plugin that starts but finds no screen.
     QTest::newRow("frame buffer platform without a frame buffer")
-        << "linuxfb:fb=/nonexistent/fb0" << QString() << "there is no screen to show the window on";
+        << QStringList() << QStringList{"QT_QPA_PLATFORM=linuxfb:fb=/nonexistent/fb0"}
+        << "there is no screen to show the window on";
   }
 
   void NoDisplayIsRefusedPlainly() {
-    QFETCH(QString, platform);
-    QFETCH(QString, display);
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, environment);
     QFETCH(QString, said);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-      environment.remove(name);
+    QProcessEnvironment set = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
+      set.remove(name);
     }
     // Qt 6.8 warns on stderr when it starts in a locale that is not UTF-8, as
     // a container or `env -i` gives; C.UTF-8 is on every Debian system.
-    environment.insert("LC_ALL", "C.UTF-8");
-    if (!platform.isEmpty()) environment.insert("QT_QPA_PLATFORM", platform);
-    if (!display.isEmpty()) environment.insert("DISPLAY", display);
+    set.insert("LC_ALL", "C.UTF-8");
+    for (const QString& variable : environment) {
+      const qsizetype equals = variable.indexOf('=');
+      set.insert(variable.left(equals), variable.mid(equals + 1));
+    }
     QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(BRIGHTNESS_EXAMPLE_PATH, {});
+    program.setProcessEnvironment(set);
+    program.start(BRIGHTNESS_EXAMPLE_PATH, arguments);
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 1);
     const QString error = QString::fromLocal8Bit(program.readAllStandardError());
     QVERIFY2(error.contains(said), qPrintable(error));
+    QVERIFY2(!error.contains("Reinstalling"), qPrintable(error));
   }
+
+ private:
+  // An empty folder, where a Wayland socket is looked for in vain.
+  QTemporaryDir runtime_dir_;
 };
 
 QTEST_MAIN(FrmBrightnessTest)

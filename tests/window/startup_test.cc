@@ -5,15 +5,19 @@
 
 #include <array>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/errors.h"
 #include "platform/forms/application.h"
 #include "platform/forms/form.h"
 #include "platform/forms/form_description.h"
+#include "platform/forms/start_up_failure.h"
 #include "tests/window/test_form.h"
 
 namespace {
@@ -76,6 +80,120 @@ TEST(StartUpTest, ScreensTooPoorToPaintOnAreRefused) {
   }
   EXPECT_NE(forms::UnusableScreen(std::nullopt).value_or("").find("no screen"), std::string::npos);
   for (const int depth : {15, 16, 24, 30, 32}) EXPECT_FALSE(forms::UnusableScreen(depth)) << depth;
+}
+
+// What Qt logs when its platform cannot start, read into a sentence that
+// names what failed: each case the warnings Qt gave (category, text), the
+// environment, the -display value, and what the sentence must be.
+TEST(StartUpTest, APlatformThatCannotStartIsNamed) {
+  constexpr char kFatal[] =
+      "This application failed to start because no Qt platform plugin could be initialized. "
+      "Reinstalling the application may fix this problem.\n\nAvailable platform plugins are: "
+      "offscreen, xcb, wayland.\n";
+  const forms::QtMessage x_failed{"qt.qpa.plugin",
+                                  "Could not load the Qt platform plugin \"xcb\" in \"\" even "
+                                  "though it was found."};
+  const forms::QtMessage wayland_failed{"qt.qpa.plugin",
+                                        "Could not load the Qt platform plugin \"wayland\" in "
+                                        "\"\" even though it was found."};
+  const forms::QtMessage no_wl_display{"default",
+                                       "Failed to create wl_display (No such file or directory)"};
+  struct Case {
+    const char* what;
+    std::vector<forms::QtMessage> warnings;
+    std::map<std::string, std::string> environment;
+    std::optional<std::string_view> display_option;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"plugin not installed",
+       {{"qt.qpa.plugin", "Could not find the Qt platform plugin \"nosuch\" in \"\""}},
+       {},
+       std::nullopt,
+       "Qt's platform plugin \"nosuch\" is not installed, so there is nowhere to show the window. "
+       "The installed ones are: offscreen, xcb, wayland."},
+      {"X display named by Qt",
+       {{"qt.qpa.xcb", "could not connect to display :97"}, x_failed},
+       {{"DISPLAY", ":91"}},
+       ":97",
+       "the X display \":97\" could not be opened, so there is nowhere to show the window."},
+      {"X display from -display, Qt naming none",
+       {x_failed},
+       {{"DISPLAY", ":91"}},
+       ":97",
+       "the X display \":97\" could not be opened, so there is nowhere to show the window."},
+      {"X display from DISPLAY",
+       {x_failed},
+       {{"DISPLAY", ":91"}},
+       std::nullopt,
+       "the X display \":91\" could not be opened, so there is nowhere to show the window."},
+      {"no X display",
+       {{"qt.qpa.xcb", "could not connect to display "}, x_failed},
+       {},
+       std::nullopt,
+       "no X display is named (DISPLAY is not set), so there is nowhere to show the window."},
+      {"Wayland socket",
+       {no_wl_display, wayland_failed},
+       {{"WAYLAND_DISPLAY", "w-1"}, {"XDG_RUNTIME_DIR", "/run/user/7"}},
+       std::nullopt,
+       "the Wayland display \"w-1\" could not be reached (no socket at /run/user/7/w-1), so there "
+       "is nowhere to show the window."},
+      {"Wayland's default socket",
+       {no_wl_display, wayland_failed},
+       {{"XDG_RUNTIME_DIR", "/run/user/7"}},
+       std::nullopt,
+       "the Wayland display \"wayland-0\" could not be reached (no socket at "
+       "/run/user/7/wayland-0), so there is nowhere to show the window."},
+      {"Wayland socket by its path",
+       {no_wl_display, wayland_failed},
+       {{"WAYLAND_DISPLAY", "/tmp/w"}},
+       std::nullopt,
+       "the Wayland display \"/tmp/w\" could not be reached (no socket at /tmp/w), so there is "
+       "nowhere to show the window."},
+      {"Wayland without its runtime folder",
+       {no_wl_display, wayland_failed},
+       {{"WAYLAND_DISPLAY", "w-1"}},
+       std::nullopt,
+       "the Wayland display \"w-1\" could not be reached (XDG_RUNTIME_DIR, the folder of its "
+       "socket, is not set), so there is nowhere to show the window."},
+      {"Wayland, then X11",
+       {no_wl_display, wayland_failed, {"qt.qpa.xcb", "could not connect to display "}, x_failed},
+       {{"WAYLAND_DISPLAY", "w-1"}, {"XDG_RUNTIME_DIR", "/r"}},
+       std::nullopt,
+       "the Wayland display \"w-1\" could not be reached (no socket at /r/w-1), and no X display "
+       "is named (DISPLAY is not set), so there is nowhere to show the window."},
+      {"another plugin that does not start",
+       {{"qt.qpa.plugin",
+         "Could not load the Qt platform plugin \"eglfs\" in \"\" even though it was found."}},
+       {},
+       std::nullopt,
+       "Qt's platform plugin \"eglfs\" could not be started, so there is nowhere to show the "
+       "window."},
+      {"nothing recognised: Qt's message whole",
+       {},
+       {},
+       std::nullopt,
+       std::string("the window system could not be reached, so there is nowhere to show the "
+                   "window (") +
+           kFatal + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto environment = [&c](const char* name) -> const char* {
+      const auto found = c.environment.find(name);
+      return found != c.environment.end() ? found->second.c_str() : nullptr;
+    };
+    EXPECT_EQ(forms::DescribeStartUpFailure(c.warnings, kFatal, environment, c.display_option),
+              c.said);
+  }
+}
+
+TEST(StartUpTest, DisplayOptionIsTakenFromTheCommandLine) {
+  std::string program = "program", option = "-display", value = ":5", other = "-style";
+  std::array<char*, 5> with = {program.data(), other.data(), option.data(), value.data(), nullptr};
+  EXPECT_EQ(forms::DisplayOption(4, with.data()), ":5");
+  std::array<char*, 3> without_value = {program.data(), option.data(), nullptr};
+  EXPECT_EQ(forms::DisplayOption(2, without_value.data()), std::nullopt);
 }
 
 }  // namespace
