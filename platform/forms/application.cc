@@ -306,9 +306,12 @@ int Run(int argc, char** argv, const QString& icon_folder,
   start_up_messages.End();
   start_up_warnings.clear();
   const int status = QApplication::exec();
-  // Goes after the form and the application, which go in this order.
-  if (bounded_teardown) teardown.emplace(program, kTeardownBound);
-  return status;
+  if (!bounded_teardown) return status;
+  // The program's own objects go under the bound; Qt's platform teardown,
+  // which can deadlock there, is left out.
+  teardown.emplace(program, kTeardownBound);
+  form.reset();
+  EndBeforePlatformTeardown(status);
 }
 
 }  // namespace forms

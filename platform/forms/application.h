@@ -4,8 +4,9 @@
 // or too few colours, or the window cannot be made (a message and status 1
 // instead of Qt's abort), then creates the application with its icon,
 // creates the main form, shows it at its start-up position and runs the event
-// loop until the form is closed. On Wayland its teardown is bounded
-// (TeardownBound).
+// loop until the form is closed. On Wayland the process ends once the form
+// has gone, before Qt's platform teardown, which can deadlock there, and
+// within a bound (TeardownBound).
 #ifndef PLATFORM_FORMS_APPLICATION_H_
 #define PLATFORM_FORMS_APPLICATION_H_
 

@@ -1,6 +1,8 @@
 #include "platform/forms/teardown_bound.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "platform/forms/form.h"
 
@@ -18,6 +20,18 @@ std::string TimedOutLine(std::string_view who, std::chrono::milliseconds bound) 
 }
 
 }  // namespace
+
+// LeakSanitizer's check, defined only in a sanitizer build; it checks at
+// exit, which std::_Exit skips.
+extern "C" [[gnu::weak]] void __lsan_do_leak_check();
+
+void EndBeforePlatformTeardown(int status) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  if (__lsan_do_leak_check != nullptr) __lsan_do_leak_check();
+  std::_Exit(status);
+}
 
 bool TeardownNeedsBound(std::string_view platform_name) {
   return platform_name.starts_with("wayland");

@@ -1,6 +1,7 @@
-// A bound on how long a program's teardown may take after its event loop
-// returns, for the platforms whose plugin can deadlock there. When teardown
-// outlasts the bound, one line on the standard error stream says so and the
+// The end of a program on the platforms whose plugin can deadlock in its
+// teardown: the process ends once the program's own objects have gone,
+// before Qt's platform teardown, and a bound on how long that takes. When it
+// is outlasted, one line on the standard error stream says so and the
 // process ends with kTeardownTimedOutStatus, so that a hang is seen, not
 // taken for a clean exit.
 #ifndef PLATFORM_FORMS_TEARDOWN_BOUND_H_
@@ -31,6 +32,13 @@ inline constexpr std::chrono::seconds kTeardownBound{10};
 // callbacks then waits for that read for ever. Elsewhere a teardown that
 // hangs is a fault to be seen as it is.
 [[nodiscard]] bool TeardownNeedsBound(std::string_view platform_name);
+
+// Ends the process with `status` once the program's own objects have gone,
+// without Qt's platform teardown, where TeardownNeedsBound says that
+// teardown can deadlock: the window has gone and nothing is left to save.
+// The standard streams are flushed first, and a sanitizer build checks for
+// leaks here, as it would at exit.
+[[noreturn]] void EndBeforePlatformTeardown(int status);
 
 // While it lives, a thread of its own waits for it to go; when that takes
 // longer than `bound`, the thread writes "who: " and a sentence saying what
