@@ -1,14 +1,31 @@
 // ChangeCost: what one brightness change cost, by its parts, on the steady
 // clock, with the drawings on the screen that it made told apart from the
 // change's own work, and the time the drawings were held on the screen left
-// out of every figure.
+// out of every figure. The change's steps, in the order they ran, make its
+// timeline on the same clock.
 #ifndef BITMAP_CHANGE_COST_H_
 #define BITMAP_CHANGE_COST_H_
 
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 namespace bitmap {
+
+// One step of a change on its timeline: a part's stretch of time between two
+// switches of the meter (the reading, one block of the sweep between two
+// flush points, one write-back), or the drawings made in the stretch before
+// it, which follow that stretch. Times are offsets from the change's start
+// on a clock that leaves out the time drawings were held on the screen, so
+// the steps tile the change from its reading on without gaps or overlaps.
+struct ChangeStep {
+  enum class Kind : uint8_t { kReading, kSweep, kWriteBack, kDrawing };
+  Kind kind = Kind::kReading;
+  std::chrono::nanoseconds begin{0};
+  std::chrono::nanoseconds length{0};
+  // kDrawing: how many drawings it holds (one at each write-back).
+  int64_t drawings = 0;
+};
 
 struct ChangeCost {
   // Reading the picture into the array: its record, the array's allocation
@@ -26,6 +43,11 @@ struct ChangeCost {
   // drawings, and what lies between them (building the level table, reading
   // the clock).
   std::chrono::nanoseconds whole{0};
+  // When the change began, on the steady clock.
+  std::chrono::steady_clock::time_point began{};
+  // The steps in the order they ran. The lengths of each kind add up to
+  // that part's figure above, those of the drawings to `drawing`.
+  std::vector<ChangeStep> steps;
 
   // The method's own time: reading, sweep and writing back.
   [[nodiscard]] std::chrono::nanoseconds Own() const { return read + sweep + write_back; }

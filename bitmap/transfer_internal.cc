@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "brightness/sweep.h"
 
 namespace bitmap::internal {
 
@@ -28,13 +31,48 @@ CostMeter::CostMeter(const PictureSurface& surface)
       first_tally_(surface.Drawings()),
       tally_(first_tally_) {}
 
+namespace {
+
+ChangeStep::Kind KindOf(CostMeter::Part part) {
+  if (part == &ChangeCost::read) return ChangeStep::Kind::kReading;
+  if (part == &ChangeCost::sweep) return ChangeStep::Kind::kSweep;
+  return ChangeStep::Kind::kWriteBack;
+}
+
+}  // namespace
+
+void CostMeter::ReserveForSweep(int32_t last_column) {
+  // At most one flush after every flush period's column and one at the end,
+  // each a block, a write-back and its drawings; then the stretch of sweep
+  // after the last flush.
+  const int64_t flushes = std::max(last_column, 0) / brightness::kFlushPeriod + 2;
+  cost_.steps.reserve(cost_.steps.size() + static_cast<size_t>(3 * flushes + 1));
+}
+
+std::chrono::nanoseconds CostMeter::Offset(std::chrono::steady_clock::time_point at,
+                                           const DrawingTally& tally) const {
+  return (at - first_) - (tally.held - first_tally_.held);
+}
+
 void CostMeter::SwitchTo(Part next) {
   const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
   const DrawingTally tally = surface_.Drawings();
   const std::chrono::nanoseconds drawing = tally.drawing - tally_.drawing;
-  if (part_ != nullptr) cost_.*part_ += (now - start_) - drawing - (tally.held - tally_.held);
+  const int64_t drawings = tally.count - tally_.count;
+  const std::chrono::nanoseconds begin = Offset(start_, tally_);
+  std::chrono::nanoseconds own{0};
+  if (part_ != nullptr) {
+    own = (now - start_) - drawing - (tally.held - tally_.held);
+    cost_.*part_ += own;
+    cost_.steps.push_back({KindOf(part_), begin, own, 0});
+  }
+  // The drawings are made by the stretch's last calls (a write-back's
+  // Refresh, or its drawing onto the screen), so they follow it.
+  if (drawings > 0) {
+    cost_.steps.push_back({ChangeStep::Kind::kDrawing, begin + own, drawing, drawings});
+  }
   cost_.drawing += drawing;
-  cost_.drawings += tally.count - tally_.count;
+  cost_.drawings += drawings;
   part_ = next;
   start_ = now;
   tally_ = tally;
@@ -42,8 +80,9 @@ void CostMeter::SwitchTo(Part next) {
 
 ChangeCost CostMeter::Finish() {
   SwitchTo(nullptr);
-  cost_.whole = (start_ - first_) - (tally_.held - first_tally_.held);
-  return cost_;
+  cost_.whole = Offset(start_, tally_);
+  cost_.began = first_;
+  return std::move(cost_);
 }
 
 }  // namespace bitmap::internal

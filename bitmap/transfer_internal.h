@@ -77,7 +77,8 @@ class ScanLines {
 // making to Finish. At most one part is timed at any moment; the time of the
 // drawings that the surface made meanwhile goes to the cost's drawing time
 // instead, with their count, and the time they were held on the screen goes
-// nowhere, not even to the whole.
+// nowhere, not even to the whole. Each stretch of a part, and the drawings
+// made in it, are kept as the cost's steps.
 class CostMeter {
  public:
   // A part of ChangeCost; null for time that belongs to no part.
@@ -87,12 +88,20 @@ class CostMeter {
   // draws on.
   explicit CostMeter(const PictureSurface& surface);
 
+  // Makes room for the steps of a sweep over columns 0..last_column, so
+  // that keeping them allocates nothing while the sweep runs.
+  void ReserveForSweep(int32_t last_column);
   // Ends the part being timed and starts `next` (null: none).
   void SwitchTo(Part next);
   // Ends the part being timed and the whole; the cost.
   [[nodiscard]] ChangeCost Finish();
 
  private:
+  // The time from the change's start to `at`, less the time drawings were
+  // held on the screen meanwhile (`tally` is the surface's at `at`).
+  std::chrono::nanoseconds Offset(std::chrono::steady_clock::time_point at,
+                                  const DrawingTally& tally) const;
+
   const PictureSurface& surface_;
   Part part_ = nullptr;
   const std::chrono::steady_clock::time_point first_;

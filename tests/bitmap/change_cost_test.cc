@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "bitmap/bitmap_bits.h"
 #include "bitmap/change_cost.h"
@@ -132,6 +133,46 @@ TEST(ChangeCostTest, TheTimeADrawingIsHeldIsInNoFigure) {
     // time the call took; were they in a part, the parts the whole.
     EXPECT_LE(cost.whole + held, elapsed);
     EXPECT_GE(cost.whole, cost.Own() + cost.drawing);
+  }
+}
+
+// The steps are the timeline the figures are sums of: the reading, then
+// sweep blocks with a write-back and its drawing after each flush point, one
+// after another with no gap, ending where the whole ends; held time is on
+// no step's clock either.
+TEST(ChangeCostTest, TheStepsTileTheChangeAndAddUpToItsParts) {
+  using Kind = bitmap::ChangeStep::Kind;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(Name(c));
+    const auto box_owner = Box(c);
+    surface::PictureBox& box = *box_owner;
+    box.SetHold([] { std::this_thread::sleep_for(kCallTime); });
+    const bitmap::ChangeCost cost = Change(c.method, box);
+
+    std::vector<Kind> expected = {Kind::kReading, Kind::kSweep};
+    for (int64_t i = 0; i < c.drawings; ++i) {
+      expected.insert(expected.end(), {Kind::kWriteBack, Kind::kDrawing, Kind::kSweep});
+    }
+    std::vector<Kind> kinds;
+    nanoseconds sums[4] = {};
+    int64_t drawings = 0;
+    nanoseconds end = cost.steps.empty() ? nanoseconds{0} : cost.steps.front().begin;
+    for (const bitmap::ChangeStep& step : cost.steps) {
+      kinds.push_back(step.kind);
+      EXPECT_EQ(step.begin, end);
+      EXPECT_GE(step.length.count(), 0);
+      end = step.begin + step.length;
+      sums[static_cast<int>(step.kind)] += step.length;
+      drawings += step.drawings;
+    }
+    EXPECT_EQ(kinds, expected);
+    EXPECT_GE(cost.steps.front().begin.count(), 0);
+    EXPECT_EQ(end, cost.whole);
+    EXPECT_EQ(sums[static_cast<int>(Kind::kReading)], cost.read);
+    EXPECT_EQ(sums[static_cast<int>(Kind::kSweep)], cost.sweep);
+    EXPECT_EQ(sums[static_cast<int>(Kind::kWriteBack)], cost.write_back);
+    EXPECT_EQ(sums[static_cast<int>(Kind::kDrawing)], cost.drawing);
+    EXPECT_EQ(drawings, cost.drawings);
   }
 }
 
