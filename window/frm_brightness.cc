@@ -25,6 +25,8 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter)
                        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}, [this] { Redo(); })),
       revert_(AddCommand("Picture1", QStringLiteral("Re&vert to the starting picture"), {},
                          [this] { Revert(); })) {
+  AddCommand("Picture1", QStringLiteral("&Details…"), {QKeySequence(Qt::CTRL | Qt::Key_D)},
+             [this] { ShowDetails(); });
   SetHelp(FrmBrightnessHelp());
   // The start again, now that the picture has its description.
   history_ = UndoHistory<PictureState>(CurrentState(), kUndoHistoryBytes);
@@ -36,14 +38,64 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter)
     RecordChange(&frmBrightness::CmdBrightness_Click);
     DescribeChange(FrmBrightnessMethods()[kDibMethod].name);
     ShowCosts();
+    ShowDetailsOfPicture();
+    TraceChange(kDibMethod);
   });
   BindClick("CmdBrightnessBB", [this] {
     RecordChange(&frmBrightness::CmdBrightnessBB_Click);
     DescribeChange(FrmBrightnessMethods()[kBitmapBitsMethod].name);
     ShowCosts();
+    ShowDetailsOfPicture();
+    TraceChange(kBitmapBitsMethod);
   });
   UpdateCommands();
   ShowCosts();
+}
+
+frmBrightness::~frmBrightness() {
+  if (!trace_) return;
+  try {
+    trace_->Write();
+  } catch (...) {
+    forms::WriteErrorToStandardError("brightness-example", std::current_exception());
+  }
+}
+
+void frmBrightness::ShowDetails() {
+  if (!details_) {
+    const std::span<const MethodHelp, 2> methods = FrmBrightnessMethods();
+    details_ = std::make_unique<DetailsWindow>(
+        std::array<std::string_view, 2>{methods[0].name, methods[1].name}, this);
+    connect(&TxtBrightness, &QLineEdit::textChanged, details_.get(),
+            [this] { details_->ShowLevelTable(forms::Text(TxtBrightness)); });
+    details_->ShowLevelTable(forms::Text(TxtBrightness));
+    ShowDetailsOfPicture();
+  }
+  details_->Open();
+}
+
+void frmBrightness::ShowDetailsOfPicture() {
+  if (!details_) return;
+  std::optional<QImage> before;
+  if (history_.CanUndo()) {
+    before = forms::ImageOfDeviceBits(history_.UndoTarget().snapshot.Shown());
+  }
+  details_->ShowPictures(Picture1.ShownImage(), before);
+  details_->ShowChanges(last_costs_);
+}
+
+void frmBrightness::TraceChange(size_t method) {
+  if (!trace_ || !last_costs_[method]) return;
+  const QImage shown = Picture1.ShownImage();
+  trace_->Add({.method_index = method,
+               .method = std::string(FrmBrightnessMethods()[method].name),
+               .percentage = forms::Text(TxtBrightness),
+               .factor = BrightnessFactor,
+               .auto_redraw = Picture1.AutoRedraw() == bitmap::kTrue,
+               .width = shown.width(),
+               .height = shown.height(),
+               .cost = *last_costs_[method]});
+  trace_->Write();
 }
 
 void frmBrightness::ShowCosts() {
@@ -104,6 +156,7 @@ void frmBrightness::GoTo(const PictureState& target,
   ShowState(target);
   (history_.*went)(std::move(current));
   UpdateCommands();
+  ShowDetailsOfPicture();
 }
 
 void frmBrightness::RecordChange(void (frmBrightness::*change)()) {
@@ -114,6 +167,7 @@ void frmBrightness::RecordChange(void (frmBrightness::*change)()) {
     if (!Picture1.Box().Holds(before.snapshot)) {
       history_.Record(std::move(before));
       UpdateCommands();
+      ShowDetailsOfPicture();
     }
     throw;
   }

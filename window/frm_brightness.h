@@ -16,6 +16,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -25,6 +26,8 @@
 #include "platform/forms/form.h"
 #include "platform/forms/picture_box_widget.h"
 #include "platform/surface/picture_box.h"
+#include "window/details_window.h"
+#include "window/trace_writer.h"
 #include "window/undo_history.h"
 
 namespace window {
@@ -38,6 +41,8 @@ inline constexpr int64_t kUndoHistoryBytes = int64_t{32} << 20;
 class frmBrightness final : public forms::Form {
  public:
   explicit frmBrightness(forms::ErrorReporter reporter = forms::ShowErrorBox);
+  // Writes the trace a last time, when there is one.
+  ~frmBrightness() override;
 
   // Switches Picture1's auto-redraw on for Value 1 exactly, off otherwise.
   void ChkAutoRedraw_Click();
@@ -78,6 +83,15 @@ class frmBrightness final : public forms::Form {
   // until that method has changed the picture to its end.
   std::span<const std::optional<bitmap::ChangeCost>, 2> LastCosts() const { return last_costs_; }
 
+  // Opens the Details window, made at its first opening, beside this one.
+  void ShowDetails();
+  // The Details window; null until it was first opened.
+  DetailsWindow* Details() const { return details_.get(); }
+
+  // From now on each change that ran to its end is added to `trace`, which
+  // is written after it and when the window goes.
+  void SetTrace(TraceWriter trace) { trace_.emplace(std::move(trace)); }
+
  protected:
   // A brightness that cannot be used is told with the text box's text, which
   // still holds what the handler read: nothing runs between the handler's
@@ -106,6 +120,11 @@ class frmBrightness final : public forms::Form {
   void GoTo(const PictureState& target, void (UndoHistory<PictureState>::*went)(PictureState));
   // Gives each method's button the tooltip and description of LastCosts.
   void ShowCosts();
+  // Shows the picture's levels and the last changes in the Details window,
+  // when it was opened.
+  void ShowDetailsOfPicture();
+  // Adds the change just made by `method` to the trace and writes it.
+  void TraceChange(size_t method);
 
   brightness::PixelArray PixelData;
   float BrightnessFactor = 0;
@@ -115,6 +134,9 @@ class frmBrightness final : public forms::Form {
   QAction& undo_;
   QAction& redo_;
   QAction& revert_;
+
+  std::unique_ptr<DetailsWindow> details_;
+  std::optional<TraceWriter> trace_;
 };
 
 }  // namespace window

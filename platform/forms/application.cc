@@ -170,6 +170,18 @@ CommandLine AnswerCommandLine(int argc, char** argv, const QString& description,
           .arg(kDefaultSlowMotion.count()),
       QStringLiteral("MS"));
   parser.addOption(slow_motion);
+  const QCommandLineOption details(
+      QStringLiteral("details"),
+      QStringLiteral("Opens the Details window beside the main one at start: the level table, "
+                     "the picture's levels and each method's last change, drawn (also in the "
+                     "picture's context menu, Ctrl+D)."));
+  parser.addOption(details);
+  const QCommandLineOption trace(
+      QStringLiteral("trace"),
+      QStringLiteral("Writes each change to FILE as a trace in the Trace Event Format (for "
+                     "Perfetto or chrome://tracing), after each change and at exit."),
+      QStringLiteral("FILE"));
+  parser.addOption(trace);
   for (const QtOption& qt : kQtOptions) {
     QCommandLineOption option(QString::fromLatin1(qt.name), QString(),
                               qt.takes_value ? QStringLiteral("value") : QString());
@@ -216,6 +228,11 @@ CommandLine AnswerCommandLine(int argc, char** argv, const QString& description,
                     .arg(value);
     }
   }
+  if (refused.isEmpty() && parser.isSet(trace)) {
+    command_line.trace = parser.value(trace);
+    if (command_line.trace.isEmpty()) refused = QStringLiteral("--trace needs a file name.");
+  }
+  command_line.details = parser.isSet(details);
   if (!refused.isEmpty()) {
     std::cerr << ProgramName(argc, argv) << ": " << refused.toStdString() << "\n\n"
               << HelpText(parser).toStdString();

@@ -40,6 +40,10 @@ struct CommandLine {
   // How long each drawing of a picture box stays on the screen
   // (--slow-motion[=MS]); zero: nothing waits.
   std::chrono::milliseconds slow_motion{0};
+  // The Details window opens at start (--details).
+  bool details = false;
+  // Where the trace of the changes goes (--trace=FILE); empty: nowhere.
+  QString trace;
 };
 
 // Answers the program's command line before anything else starts, in the
@@ -47,7 +51,9 @@ struct CommandLine {
 // prints the usage and `description`, --version prints the program's name
 // and `version`; both give status 0. --slow-motion[=MS] asks for each
 // drawing to be held MS milliseconds (kDefaultSlowMotion without a value,
-// a whole number from 0 to kLongestSlowMotion). Any other option, a value
+// a whole number from 0 to kLongestSlowMotion). --details asks for the
+// Details window at start, --trace=FILE for a trace file (a name that is not
+// empty). Any other option, a value
 // that does not fit, or any argument is refused with the usage on standard
 // error and status 2. Qt's own options (-platform, -style, -display, ...)
 // are left to Qt.

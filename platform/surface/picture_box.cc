@@ -278,6 +278,10 @@ void PictureBox::Restore(const Snapshot& snapshot) {
   RepaintPending();
 }
 
+gdi::DeviceBitmapView PictureBox::Snapshot::Shown() const {
+  return ViewOf(screen_.get() != 0 ? screen_ : picture_);
+}
+
 bool PictureBox::Holds(const Snapshot& snapshot) const {
   if (screen_shown_ != (snapshot.screen_.get() != 0)) return false;
   return SameBytes(snapshot.image_, surfaces_.image) &&

@@ -71,6 +71,8 @@ class PictureBox final : public bitmap::PictureSurface {
     // The bytes its bitmaps hold, each buffer they share counted once: what
     // it keeps alive at most, once the box has drawn over all of it.
     int64_t Bytes() const { return bytes_; }
+    // What the box showed when it was taken, as Shown() gave it then.
+    gdi::DeviceBitmapView Shown() const;
 
    private:
     friend class PictureBox;

@@ -1,0 +1,76 @@
+#include "window/details_window.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "window/level_curve.h"
+#include "window/level_histogram.h"
+
+namespace window {
+namespace {
+
+// Puts a chart into the grid in a box with its title.
+void AddTitled(QGridLayout& grid, const QString& title, QWidget* chart, int row, int column,
+               int column_span = 1) {
+  auto* box = new QGroupBox(title);
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addWidget(chart);
+  grid.addWidget(box, row, column, 1, column_span);
+}
+
+}  // namespace
+
+DetailsWindow::DetailsWindow(std::array<std::string_view, 2> methods, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      curve_(*new LevelCurveView),
+      histogram_(*new LevelHistogramView),
+      timeline_(*new ChangeTimelineView(methods)) {
+  setWindowTitle(QStringLiteral("Details"));
+  setAccessibleName(QStringLiteral("Details"));
+  setFont(QFont());
+  auto* grid = new QGridLayout(this);
+  AddTitled(*grid, QStringLiteral("Level table"), &curve_, 0, 0);
+  AddTitled(*grid, QStringLiteral("Picture's levels"), &histogram_, 0, 1);
+  AddTitled(*grid, QStringLiteral("Each method's last change"), &timeline_, 1, 0, 2);
+  grid->setColumnStretch(1, 1);
+  setTabOrder(&curve_, &histogram_);
+  setTabOrder(&histogram_, &timeline_);
+}
+
+void DetailsWindow::ShowLevelTable(std::string_view text) {
+  curve_.SetCurve(LevelCurveForText(text));
+}
+
+void DetailsWindow::ShowPictures(const QImage& now, const std::optional<QImage>& before) {
+  histogram_.SetLevels(CountLevels(now),
+                       before ? std::optional(CountLevels(*before)) : std::nullopt);
+}
+
+void DetailsWindow::ShowChanges(std::span<const std::optional<bitmap::ChangeCost>, 2> changes) {
+  timeline_.SetChanges(changes);
+}
+
+void DetailsWindow::Open() {
+  if (!placed_ && parentWidget() != nullptr) {
+    placed_ = true;
+    adjustSize();
+    const QRect main = parentWidget()->frameGeometry();
+    QPoint place(main.right() + 12, main.top());
+    if (const QScreen* screen = parentWidget()->screen()) {
+      const QRect room = screen->availableGeometry();
+      place.setX(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - width())));
+      place.setY(std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+    }
+    move(place);
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+}  // namespace window
