@@ -46,7 +46,8 @@ std::vector<TimelineBar> TimelineBars(const bitmap::ChangeCost& cost) {
 QString ShortTime(std::chrono::nanoseconds time) {
   const double microseconds = std::chrono::duration<double, std::micro>(time).count();
   if (microseconds >= 999.5) return Milliseconds(time);
-  return QStringLiteral("%1 µs").arg(QString::number(microseconds, 'f', microseconds < 9.95 ? 1 : 0));
+  return QStringLiteral("%1 µs").arg(
+      QString::number(microseconds, 'f', microseconds < 9.95 ? 1 : 0));
 }
 
 QString DescribeBar(const TimelineBar& bar) {
@@ -62,8 +63,9 @@ QString DescribeTimeline(std::string_view method, const std::optional<bitmap::Ch
   for (const bitmap::ChangeStep& step : cost->steps) ++counts[static_cast<size_t>(step.kind)];
   const auto total = [&](Kind kind, std::chrono::nanoseconds time) {
     const int64_t count = counts[static_cast<size_t>(kind)];
-    return QStringLiteral("%1 %2 %3").arg(count).arg(QLatin1String(NamesOf(kind).many),
-                                                      Milliseconds(time));
+    return QStringLiteral("%1 %2 %3")
+        .arg(count)
+        .arg(QLatin1String(NamesOf(kind).many), Milliseconds(time));
   };
   QString text =
       QStringLiteral("%1, last change: whole %2; reading %3, %4, %5, own time %6; %7. Steps: ")

@@ -55,12 +55,11 @@ ChangeTimelineView::ChangeTimelineView(std::array<std::string_view, 2> methods, 
   setFocusPolicy(Qt::StrongFocus);
   setMouseTracking(true);
   setAccessibleName(QStringLiteral("Timeline of the last changes"));
-  setMinimumSize(480, 180);
+  setMinimumSize(480, 200);
   SetChanges(changes_);
 }
 
-void ChangeTimelineView::SetChanges(
-    std::span<const std::optional<bitmap::ChangeCost>, 2> changes) {
+void ChangeTimelineView::SetChanges(std::span<const std::optional<bitmap::ChangeCost>, 2> changes) {
   span_ = std::chrono::nanoseconds{0};
   for (size_t row = 0; row < changes.size(); ++row) {
     changes_[row] = changes[row];
@@ -77,7 +76,7 @@ QRectF ChangeTimelineView::Lanes() const {
   const QFontMetrics metrics = fontMetrics();
   const double left = 12 + std::max(metrics.horizontalAdvance(FromView(methods_[0])),
                                     metrics.horizontalAdvance(FromView(methods_[1])));
-  const double top = 2.0 * metrics.height() + 10;
+  const double top = metrics.height() + 8;
   const double bottom = 2.0 * metrics.height() + 12;
   return {left, top, std::max(10.0, width() - left - 14), std::max(10.0, height() - top - bottom)};
 }
@@ -85,15 +84,17 @@ QRectF ChangeTimelineView::Lanes() const {
 QRectF ChangeTimelineView::Lane(size_t row) const {
   const QRectF lanes = Lanes();
   const double each = lanes.height() / 2;
-  return {lanes.left(), lanes.top() + each * static_cast<double>(row) + 4, lanes.width(),
-          each - 8};
+  // Each row's totals take a line above its bars.
+  const double totals = fontMetrics().height() + 4;
+  return {lanes.left(), lanes.top() + each * static_cast<double>(row) + totals, lanes.width(),
+          std::max(4.0, each - totals - 4)};
 }
 
 double ChangeTimelineView::XOf(std::chrono::nanoseconds time) const {
   const QRectF lanes = Lanes();
   if (span_.count() <= 0) return lanes.left();
-  return lanes.left() + lanes.width() * static_cast<double>(time.count()) /
-                            static_cast<double>(span_.count());
+  return lanes.left() +
+         lanes.width() * static_cast<double>(time.count()) / static_cast<double>(span_.count());
 }
 
 QRectF ChangeTimelineView::BarRect(size_t row, size_t bar) const {
@@ -214,13 +215,13 @@ void ChangeTimelineView::DrawAxis(QPainter& painter) const {
     painter.setPen(kAxisText);
     painter.drawLine(QPointF(x, lanes.bottom()), QPointF(x, lanes.bottom() + 4));
     const QString number = QString::number(ms, 'f', decimals);
-    painter.drawText(QPointF(x - metrics.horizontalAdvance(number) / 2.0,
-                             lanes.bottom() + 5 + metrics.ascent()),
-                     number);
+    painter.drawText(
+        QPointF(x - metrics.horizontalAdvance(number) / 2.0, lanes.bottom() + 5 + metrics.ascent()),
+        number);
   }
-  painter.drawText(QRectF(lanes.left(), lanes.bottom() + 5 + metrics.height(), lanes.width(),
-                          metrics.height()),
-                   Qt::AlignHCenter, QStringLiteral("ms from the start of the change"));
+  painter.drawText(
+      QRectF(lanes.left(), lanes.bottom() + 5 + metrics.height(), lanes.width(), metrics.height()),
+      Qt::AlignHCenter, QStringLiteral("ms from the start of the change"));
 }
 
 void ChangeTimelineView::DrawLegend(QPainter& painter) const {
@@ -247,9 +248,9 @@ void ChangeTimelineView::DrawLegend(QPainter& painter) const {
     }
     const QRectF lane = Lane(row);
     painter.setPen(kAxisText);
-    painter.drawText(QRectF(lane.left(), lane.top() - metrics.height() - 1, lane.width(),
-                            metrics.height()),
-                     Qt::AlignRight | Qt::AlignBottom, totals);
+    painter.drawText(
+        QRectF(lane.left(), lane.top() - metrics.height() - 3, lane.width(), metrics.height()),
+        Qt::AlignLeft | Qt::AlignBottom, totals);
   }
 }
 

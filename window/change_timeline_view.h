@@ -40,7 +40,7 @@ class ChangeTimelineView final : public QWidget {
   // of it (empty when none is).
   [[nodiscard]] QString PickedText() const;
 
-  QSize sizeHint() const override { return {740, 200}; }
+  QSize sizeHint() const override { return {660, 220}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -41,9 +41,9 @@ void DrawLevelAxes(QPainter& painter, const QRectF& plot, const QString& horizon
     painter.setPen(text);
     painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 4));
     const QString number = QString::number(tick);
-    painter.drawText(QPointF(x - metrics.horizontalAdvance(number) / 2.0,
-                             plot.bottom() + 5 + metrics.ascent()),
-                     number);
+    painter.drawText(
+        QPointF(x - metrics.horizontalAdvance(number) / 2.0, plot.bottom() + 5 + metrics.ascent()),
+        number);
     if (vertical.isEmpty()) continue;
     const double y = plot.bottom() - plot.height() * tick / 255.0;
     painter.setPen(kGridLine);
@@ -56,16 +56,15 @@ void DrawLevelAxes(QPainter& painter, const QRectF& plot, const QString& horizon
   }
   painter.setPen(text);
   painter.drawRect(plot);
-  painter.drawText(QRectF(plot.left(), plot.bottom() + 5 + metrics.height(), plot.width(),
-                          metrics.height()),
-                   Qt::AlignHCenter, horizontal);
+  painter.drawText(
+      QRectF(plot.left(), plot.bottom() + 5 + metrics.height(), plot.width(), metrics.height()),
+      Qt::AlignHCenter, horizontal);
   if (!vertical.isEmpty()) {
     painter.save();
     painter.translate(plot.left() - 10 - metrics.horizontalAdvance(QStringLiteral("255")),
                       plot.center().y());
     painter.rotate(-90);
-    painter.drawText(QRectF(-plot.height() / 2, -metrics.height(), plot.height(),
-                            metrics.height()),
+    painter.drawText(QRectF(-plot.height() / 2, -metrics.height(), plot.height(), metrics.height()),
                      Qt::AlignHCenter, vertical);
     painter.restore();
   }

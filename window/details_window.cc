@@ -23,6 +23,25 @@ void AddTitled(QGridLayout& grid, const QString& title, QWidget* chart, int row,
   grid.addWidget(box, row, column, 1, column_span);
 }
 
+// Where a window of `size` goes beside `main`: to its right where the screen
+// has room, else to its left, else on the side with more room, as far from
+// it as the screen allows; level with its top where it fits.
+QPoint Beside(const QRect& main, const QSize& size, const QRect& room) {
+  constexpr int kGap = 12;
+  const int right = main.right() + 1 + kGap;
+  const int left = main.left() - kGap - size.width();
+  int x = right;
+  if (right + size.width() > room.right() + 1) {
+    x = left >= room.left() ? left
+        : room.right() + 1 - main.right() >= main.left() - room.left()
+            ? room.right() + 1 - size.width()
+            : room.left();
+  }
+  const int y =
+      std::clamp(main.top(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+  return {std::max(x, room.left()), y};
+}
+
 }  // namespace
 
 DetailsWindow::DetailsWindow(std::array<std::string_view, 2> methods, QWidget* parent)
@@ -59,14 +78,8 @@ void DetailsWindow::Open() {
   if (!placed_ && parentWidget() != nullptr) {
     placed_ = true;
     adjustSize();
-    const QRect main = parentWidget()->frameGeometry();
-    QPoint place(main.right() + 12, main.top());
-    if (const QScreen* screen = parentWidget()->screen()) {
-      const QRect room = screen->availableGeometry();
-      place.setX(std::clamp(place.x(), room.left(), std::max(room.left(), room.right() - width())));
-      place.setY(std::clamp(place.y(), room.top(), std::max(room.top(), room.bottom() - height())));
-    }
-    move(place);
+    move(Beside(parentWidget()->frameGeometry(), frameGeometry().size(),
+                parentWidget()->screen()->availableGeometry()));
   }
   show();
   raise();

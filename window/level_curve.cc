@@ -43,8 +43,9 @@ QString DescribeLevelCurve(const LevelCurve& curve) {
   if (curve.factor == 0) {
     return QStringLiteral("The factor is 0: every level becomes 0, and the picture turns black.");
   }
-  QString text = QStringLiteral("The factor is %1: level 0 becomes %2, level 128 becomes %3 and "
-                                "level 255 becomes %4.")
+  QString text = QStringLiteral(
+                     "The factor is %1: level 0 becomes %2, level 128 becomes %3 and "
+                     "level 255 becomes %4.")
                      .arg(Factor(curve.factor))
                      .arg(table[0])
                      .arg(table[128])
@@ -57,8 +58,9 @@ QString DescribeLevelCurve(const LevelCurve& curve) {
                       .arg(percent);
   }
   if (curve.clipped_from == 255) return text + QStringLiteral(" Level 255 is clipped.");
-  return text + QStringLiteral(" Levels %1 to 255 are all clipped to 255: %2 of the 256 levels "
-                               "(%3 % of the range).")
+  return text + QStringLiteral(
+                    " Levels %1 to 255 are all clipped to 255: %2 of the 256 levels "
+                    "(%3 % of the range).")
                     .arg(curve.clipped_from)
                     .arg(clipped)
                     .arg(percent);

@@ -53,7 +53,8 @@ void LevelCurveView::paintEvent(QPaintEvent* /*event*/) {
                      curve_.refusal);
   } else {
     if (curve_.clipped_from < 256) {
-      const double x = plot.left() + plot.width() * std::max(curve_.clipped_from - 0.5, 0.0) / 255.0;
+      const double x =
+          plot.left() + plot.width() * std::max(curve_.clipped_from - 0.5, 0.0) / 255.0;
       const QRectF band(QPointF(x, plot.top()), plot.bottomRight());
       painter.fillRect(band, kClippedFill);
       painter.setPen(kClippedText);
@@ -67,6 +68,10 @@ void LevelCurveView::paintEvent(QPaintEvent* /*event*/) {
     for (int level = 0; level < 256; ++level) points.append(PointOf(level));
     painter.setPen(QPen(kCurveLine, 2));
     painter.drawPolyline(points);
+    painter.setPen(kAxisText);
+    painter.drawText(
+        plot.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop,
+        QStringLiteral("factor %1").arg(static_cast<double>(curve_.factor), 0, 'g', 9));
   }
   if (hasFocus()) DrawFocus(painter, *this);
 }

@@ -29,7 +29,7 @@ class LevelCurveView final : public QWidget {
   // widget's coordinates (with a table).
   [[nodiscard]] QPointF PointOf(int level) const;
 
-  QSize sizeHint() const override { return {300, 290}; }
+  QSize sizeHint() const override { return {270, 260}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -11,8 +11,8 @@ constexpr std::array<const char*, 3> kChannelNames = {"red", "green", "blue"};
 
 // One row's pixels; 32-bit rows are read as they lie, any other through Qt.
 void CountRow(const QImage& picture, int y, LevelCounts& levels) {
-  const bool words = picture.format() == QImage::Format_RGB32 ||
-                     picture.format() == QImage::Format_ARGB32;
+  const bool words =
+      picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32;
   const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
   for (int x = 0; x < picture.width(); ++x) {
     const QRgb pixel = words ? row[x] : picture.pixel(x, y);

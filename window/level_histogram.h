@@ -29,7 +29,8 @@ struct LevelCounts {
 
 // "Now: red mean 140.2, 3,120 at 0 and 15,870 at 255; green ... Before the
 // last change: ..." The picture before is left out when there is none.
-[[nodiscard]] QString DescribeLevels(const LevelCounts& now, const std::optional<LevelCounts>& before);
+[[nodiscard]] QString DescribeLevels(const LevelCounts& now,
+                                     const std::optional<LevelCounts>& before);
 
 }  // namespace window
 

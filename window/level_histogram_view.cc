@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -26,12 +27,15 @@ int64_t Scale(const std::array<int64_t, 256>& now, const std::array<int64_t, 256
   return tallest;
 }
 
+// Heights go by the square root of the count, so that the many levels a
+// few pixels hold show beside the few that large flat areas hold.
 QPainterPath Outline(const std::array<int64_t, 256>& counts, const QRectF& plot, int64_t scale) {
   QPainterPath path(plot.bottomLeft());
   const double step = plot.width() / 256.0;
   for (size_t level = 0; level < counts.size(); ++level) {
     const double height =
-        plot.height() * std::min(1.0, static_cast<double>(counts[level]) / static_cast<double>(scale));
+        plot.height() *
+        std::min(1.0, std::sqrt(static_cast<double>(counts[level]) / static_cast<double>(scale)));
     const double x = plot.left() + step * static_cast<double>(level);
     path.lineTo(x, plot.bottom() - height);
     path.lineTo(x + step, plot.bottom() - height);
@@ -83,8 +87,8 @@ void LevelHistogramView::DrawChannel(QPainter& painter, int channel, const QRect
   for (const size_t level : {size_t{0}, size_t{255}}) {
     if (now[level] <= scale) continue;
     const QString count = english.toString(now[level]);
-    const double x = level == 0 ? plot.left() + 4
-                                : plot.right() - 4 - metrics.horizontalAdvance(count);
+    const double x =
+        level == 0 ? plot.left() + 4 : plot.right() - 4 - metrics.horizontalAdvance(count);
     painter.setPen(kClippedText);
     painter.drawText(QPointF(x, plot.top() + 2 + 2 * metrics.ascent() + 2), count);
   }
@@ -118,6 +122,8 @@ void LevelHistogramView::paintEvent(QPaintEvent* /*event*/) {
   now.setAlpha(150);
   key(now, QStringLiteral("now"));
   if (before_) key(kBeforeFill, QStringLiteral("before the last change"));
+  painter.drawText(QRectF(x, 3, area.right() - x, metrics.height()), Qt::AlignRight,
+                   QStringLiteral("height: square root of the count"));
   if (hasFocus()) DrawFocus(painter, *this);
 }
 

@@ -1,6 +1,7 @@
 // LevelHistogramView: the picture's levels drawn as three histograms, red,
 // green and blue, each with the picture before the last change in grey
-// behind the picture now in the channel's colour. The counts at 0 and 255,
+// behind the picture now in the channel's colour, each bar's height the
+// square root of its count. The counts at 0 and 255,
 // where clipping piles levels up, are drawn to their full height at most and
 // written out when taller than the scale. Its accessible description says
 // each channel's mean and counts at 0 and 255; it takes the keyboard focus.
@@ -26,7 +27,7 @@ class LevelHistogramView final : public QWidget {
   const LevelCounts& Now() const { return now_; }
   const std::optional<LevelCounts>& Before() const { return before_; }
 
-  QSize sizeHint() const override { return {420, 290}; }
+  QSize sizeHint() const override { return {380, 260}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -25,10 +25,9 @@ int main(int argc, char* argv[]) {
       const auto methods = window::FrmBrightnessMethods();
       trace.emplace(command_line.trace, methods[0].name, methods[1].name);
     } catch (const window::TraceError& e) {
-      std::cerr << std::filesystem::path(argc > 0 ? argv[0] : "brightness-example")
-                       .filename()
-                       .string()
-                << ": " << e.what() << '\n';
+      std::cerr
+          << std::filesystem::path(argc > 0 ? argv[0] : "brightness-example").filename().string()
+          << ": " << e.what() << '\n';
       return 2;
     }
   }

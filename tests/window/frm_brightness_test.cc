@@ -1032,6 +1032,20 @@ class FrmBrightnessTest : public QObject {
                usage;
     QTest::newRow("--slow-motion abc") << QStringList{"--slow-motion", "abc"} << 2 << ""
                                        << "brightness-example: Unexpected argument 'abc'";
+    // --details and --trace are taken too; a trace file that cannot be
+    // written is refused before any window, and so is an empty name.
+    QTest::newRow("--details --version")
+        << QStringList{"--details", "--version"} << 0 << version << "";
+    QTest::newRow("--trace=FILE --version")
+        << QStringList{"--trace=/nonexistent-folder/trace.json", "--version"} << 0 << version << "";
+    QTest::newRow("--trace to a missing folder")
+        << QStringList{"--trace=/nonexistent-folder/trace.json"} << 2 << ""
+        << "brightness-example: The trace cannot be written to /nonexistent-folder/trace.json: ";
+    QTest::newRow("--trace to a folder")
+        << QStringList{"--trace=/"} << 2 << ""
+        << "brightness-example: The trace cannot be written to /: ";
+    QTest::newRow("--trace=") << QStringList{"--trace="} << 2 << ""
+                              << "brightness-example: --trace needs a file name.\n\n" + usage;
   }
 
   // --help lists --slow-motion with its optional value and its default.

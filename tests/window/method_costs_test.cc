@@ -17,21 +17,21 @@ using std::chrono::nanoseconds;
 constexpr char kHow[] = "Changes the <picture> & draws it.";
 
 const bitmap::ChangeCost kDib{.read = microseconds(50),
-                                  .sweep = microseconds(100),
-                                  .write_back = microseconds(200),
-                                  .drawing = microseconds(1600),
-                                  .drawings = 17,
-                                  .whole = microseconds(2000),
-                                  .began = {},
-                                  .steps = {}};
+                              .sweep = microseconds(100),
+                              .write_back = microseconds(200),
+                              .drawing = microseconds(1600),
+                              .drawings = 17,
+                              .whole = microseconds(2000),
+                              .began = {},
+                              .steps = {}};
 const bitmap::ChangeCost kBits{.read = microseconds(150),
-                                   .sweep = microseconds(100),
-                                   .write_back = microseconds(450),
-                                   .drawing = microseconds(1234),
-                                   .drawings = 1,
-                                   .whole = microseconds(2000),
-                                  .began = {},
-                                  .steps = {}};
+                               .sweep = microseconds(100),
+                               .write_back = microseconds(450),
+                               .drawing = microseconds(1234),
+                               .drawings = 1,
+                               .whole = microseconds(2000),
+                               .began = {},
+                               .steps = {}};
 
 // The lines a rich text reads as, without its markup, blank lines and the
 // blanks around each.

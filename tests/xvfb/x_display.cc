@@ -184,7 +184,8 @@ EnvironmentOverrides SanitizerOptions(const std::filesystem::path& dir,
           {"LSAN_OPTIONS", JoinedLsanOptions(dir, more_suppressions)}};
 }
 
-XvfbDisplay::XvfbDisplay(int depth) : sanitizer_options_(SanitizerOptions(temp_.path())) {
+XvfbDisplay::XvfbDisplay(int depth, int screen_width, int screen_height)
+    : sanitizer_options_(SanitizerOptions(temp_.path())) {
   std::array<int, 2> ends{};
   if (pipe2(ends.data(), O_CLOEXEC) != 0) throw base::Error("pipe2 failed");
   const int read_end = ends[0];
@@ -195,8 +196,10 @@ XvfbDisplay::XvfbDisplay(int depth) : sanitizer_options_(SanitizerOptions(temp_.
         // leaves, and a client that connects during the reset is turned
         // away. The tests' tools come and go while a program starts.
         std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(write_end), "-noreset",
-                                 "-screen", "0", "1280x1024x" + std::to_string(depth), "-nolisten",
-                                 "tcp"},
+                                 "-screen", "0",
+                                 std::to_string(screen_width) + 'x' +
+                                     std::to_string(screen_height) + 'x' + std::to_string(depth),
+                                 "-nolisten", "tcp"},
         EnvironmentOverrides{}, (temp_.path() / "xvfb.log").string(), write_end);
   } catch (...) {
     close(read_end);

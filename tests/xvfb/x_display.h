@@ -39,10 +39,10 @@ class TempDir {
 
 class XvfbDisplay {
  public:
-  // Starts Xvfb with a 1280 x 1024 screen of `depth` bits and waits (within
-  // a bound) until it reports its display number. Throws base::Error
-  // when it does not come up.
-  explicit XvfbDisplay(int depth);
+  // Starts Xvfb with a screen of `depth` bits, 1280 x 1024 unless told, and
+  // waits (within a bound) until it reports its display number. Throws
+  // base::Error when it does not come up.
+  explicit XvfbDisplay(int depth, int screen_width = 1280, int screen_height = 1024);
   XvfbDisplay(const XvfbDisplay&) = delete;
   XvfbDisplay& operator=(const XvfbDisplay&) = delete;
   ~XvfbDisplay() = default;

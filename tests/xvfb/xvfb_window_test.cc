@@ -7,7 +7,6 @@
 // 24 bits is saved there as PNG.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -21,16 +20,6 @@ namespace xvfb {
 namespace {
 
 constexpr milliseconds kChangeShown(60000);
-
-void SaveScreenshot(const XwdImage& window, const char* path) {
-  QImage image(window.width, window.height, QImage::Format_RGB32);
-  for (int y = 0; y < window.height; ++y) {
-    for (int x = 0; x < window.width; ++x) {
-      image.setPixel(x, y, 0xFF000000u | ToRgb888(window.At(x, y), window.masks));
-    }
-  }
-  ASSERT_TRUE(image.save(path, "PNG")) << "cannot write " << path;
-}
 
 brightness::BrightnessTable Table(const std::string& text) {
   const auto table = TableForText(text);
@@ -58,7 +47,7 @@ TEST_P(XvfbWindowTest, ButtonsChangeThePictureThroughTheLevelTable) {
   ASSERT_EQ(program.WaitForPicture(after_dib, kChangeShown), std::nullopt)
       << "after the DIB button";
   if (const char* path = std::getenv("BRIGHTNESS_SCREENSHOT"); path != nullptr && depth == 24) {
-    SaveScreenshot(program.CaptureWindow(), path);
+    ASSERT_TRUE(SavePng(program.CaptureWindow(), path)) << "cannot write " << path;
   }
 
   // The BitmapBits button: compounds at 24 bits; refused with a message at

@@ -1,5 +1,6 @@
 #include "tests/xvfb/xwd_image.h"
 
+#include <QImage>
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -178,6 +179,16 @@ std::optional<std::string> DescribeDifference(const XwdImage& expected, const Xw
          ", " + std::to_string(*first / width) + "): expected " +
          DescribePixel(expected.pixels[*first], expected.masks) + ", seen " +
          DescribePixel(seen.pixels[*first], seen.masks);
+}
+
+bool SavePng(const XwdImage& image, const std::string& path) {
+  QImage png(image.width, image.height, QImage::Format_RGB32);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      png.setPixel(x, y, 0xFF000000u | ToRgb888(image.At(x, y), image.masks));
+    }
+  }
+  return png.save(QString::fromStdString(path), "PNG");
 }
 
 }  // namespace xvfb

@@ -64,6 +64,10 @@ uint32_t ToRgb888(uint32_t pixel, const ChannelMasks& masks);
 [[nodiscard]] std::optional<std::string> DescribeDifference(const XwdImage& expected,
                                                             const XwdImage& seen);
 
+// Writes the image as PNG, each pixel as ToRgb888 reads it; false when the
+// file cannot be written.
+[[nodiscard]] bool SavePng(const XwdImage& image, const std::string& path);
+
 }  // namespace xvfb
 
 #endif  // TESTS_XVFB_XWD_IMAGE_H_

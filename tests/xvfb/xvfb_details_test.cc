@@ -1,0 +1,142 @@
+// The Details window on a real X server, as a user opens it with --details
+// and --trace: beside the main window, not over it; after a change of each
+// button its timeline shows that change's bars of every kind, the trace
+// file holds the change, and a screenshot shows it.
+// With BRIGHTNESS_DETAILS_SCREENSHOT=path set, the Details window after both
+// changes is saved there as PNG.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/xvfb/brightness_program.h"
+#include "tests/xvfb/child_process.h"
+#include "tests/xvfb/x_display.h"
+#include "tests/xvfb/xwd_image.h"
+
+namespace xvfb {
+namespace {
+
+constexpr milliseconds kShown(60000);
+
+// The timeline's colours of the reading, the sweep, the write-backs and the
+// drawings, as the window paints its bars.
+constexpr std::array<uint32_t, 4> kStepColors = {0x2a9d8f, 0xe9a23b, 0x3a6ec8, 0x8e44ad};
+
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool Overlaps(const Rect& o) const {
+    return left < o.left + o.width && o.left < left + width && top < o.top + o.height &&
+           o.top < top + height;
+  }
+};
+
+// Where a window lies on the screen, as xwininfo reports it.
+Rect Geometry(const XvfbDisplay& display, WindowId window) {
+  const ToolResult info = display.Run({"xwininfo", "-id", std::to_string(window)});
+  std::map<std::string, int> values;
+  std::istringstream lines(info.out);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const size_t start = line.find_first_not_of(' ');
+    try {
+      values[line.substr(start, colon - start)] = std::stoi(line.substr(colon + 1));
+    } catch (const std::exception&) {
+    }
+  }
+  return {values["Absolute upper-left X"], values["Absolute upper-left Y"], values["Width"],
+          values["Height"]};
+}
+
+// How many pixels of each step colour the image holds.
+std::array<int64_t, 4> StepPixels(const XwdImage& image) {
+  std::array<int64_t, 4> counts{};
+  for (const uint32_t pixel : image.pixels) {
+    const uint32_t rgb = ToRgb888(pixel, image.masks);
+    for (size_t kind = 0; kind < kStepColors.size(); ++kind) {
+      if (rgb == kStepColors[kind]) ++counts[kind];
+    }
+  }
+  return counts;
+}
+
+// The number of changes in the trace file; -1 while it cannot be read.
+int TracedChanges(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  const QJsonDocument trace = QJsonDocument::fromJson(file.readAll());
+  if (!trace.isObject()) return -1;
+  int changes = 0;
+  for (const QJsonValue event : trace.object()["traceEvents"].toArray()) {
+    if (event.toObject()["cat"].toString() == "change") ++changes;
+  }
+  return changes;
+}
+
+// Waits until two captures in a row are the same, and returns the last.
+XwdImage SettledCapture(const XvfbDisplay& display, WindowId window) {
+  std::optional<XwdImage> previous;
+  std::optional<XwdImage> settled;
+  WaitFor(
+      [&] {
+        XwdImage now = display.Capture(window);
+        if (previous && *previous == now) settled = now;
+        previous = std::move(now);
+        return settled.has_value();
+      },
+      kShown);
+  return settled ? *settled : *previous;
+}
+
+TEST(XvfbDetailsTest, OpensBesideTheWindowAndDrawsEachChange) {
+  XvfbDisplay display(24, 1920, 1200);
+  const std::string trace = (display.temp_dir() / "trace.json").string();
+  BrightnessProgram program(display, {}, {"--details", "--trace=" + trace});
+  std::vector<WindowId> details;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        details = display.VisibleWindowsNamed("^Details$");
+        return details.size() == 1;
+      },
+      kShown))
+      << program.Output();
+  EXPECT_FALSE(Geometry(display, program.window()).Overlaps(Geometry(display, details.front())));
+
+  std::array<int64_t, 4> seen = StepPixels(SettledCapture(display, details.front()));
+  int changes = 0;
+  for (const Point button : {kDibButton, kBitsButton}) {
+    program.Click(button);
+    ++changes;
+    ASSERT_TRUE(WaitFor([&] { return TracedChanges(trace) == changes; }, kShown))
+        << "change " << changes << " not in the trace";
+    const XwdImage shown = SettledCapture(display, details.front());
+    const std::array<int64_t, 4> now = StepPixels(shown);
+    // Each change adds a row of bars: of every kind, each bar at least a
+    // pixel wide and many pixels tall.
+    for (size_t kind = 0; kind < now.size(); ++kind) {
+      EXPECT_GT(now[kind], seen[kind] + 20) << "change " << changes << ", step kind " << kind;
+    }
+    seen = now;
+    if (const char* path = std::getenv("BRIGHTNESS_DETAILS_SCREENSHOT"); path && changes == 2) {
+      ASSERT_TRUE(SavePng(shown, path)) << "cannot write " << path;
+    }
+  }
+  EXPECT_EQ(program.CloseAndCheck(), "");
+}
+
+}  // namespace
+}  // namespace xvfb
