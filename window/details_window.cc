@@ -45,10 +45,11 @@ QPoint Beside(const QRect& main, const QSize& size, const QRect& room) {
 }  // namespace
 
 DetailsWindow::DetailsWindow(std::array<std::string_view, 2> methods, QWidget* parent)
-    : QWidget(parent, Qt::Window),
+    : QDialog(parent),
       curve_(*new LevelCurveView),
       histogram_(*new LevelHistogramView),
       timeline_(*new ChangeTimelineView(methods)) {
+  setModal(false);
   setWindowTitle(QStringLiteral("Details"));
   setAccessibleName(QStringLiteral("Details"));
   setFont(QFont());

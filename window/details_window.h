@@ -1,12 +1,14 @@
 // DetailsWindow: a window of its own beside the main one, which shows what
 // the main window's figures and texts tell, drawn: the level table of the
 // text box's percentage, the picture's levels now and before the last
-// change, and each method's last change as a timeline. It is not modal; the
-// main window feeds it what it already holds, and it keeps nothing beyond
-// what it shows.
+// change, and each method's last change as a timeline. A dialog that is not
+// modal (Escape closes it, and screen readers name it a dialog); the main
+// window feeds it what it already holds, and it keeps nothing beyond what
+// it shows.
 #ifndef WINDOW_DETAILS_WINDOW_H_
 #define WINDOW_DETAILS_WINDOW_H_
 
+#include <QDialog>
 #include <QImage>
 #include <QWidget>
 #include <array>
@@ -21,7 +23,7 @@
 
 namespace window {
 
-class DetailsWindow final : public QWidget {
+class DetailsWindow final : public QDialog {
   Q_OBJECT
 
  public:

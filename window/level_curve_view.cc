@@ -15,7 +15,7 @@ namespace window {
 
 LevelCurveView::LevelCurveView(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
-  setAccessibleName(QStringLiteral("Level table"));
+  setAccessibleName(QStringLiteral("Level table curve"));
   setMinimumSize(220, 220);
 }
 

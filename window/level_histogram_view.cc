@@ -49,7 +49,7 @@ QPainterPath Outline(const std::array<int64_t, 256>& counts, const QRectF& plot,
 
 LevelHistogramView::LevelHistogramView(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
-  setAccessibleName(QStringLiteral("Picture's levels"));
+  setAccessibleName(QStringLiteral("Histogram of the picture's levels"));
   setMinimumSize(300, 220);
 }
 

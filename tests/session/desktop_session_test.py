@@ -11,6 +11,10 @@ CHECK is one of:
                  through that interface only; then the picture's Undo, Redo
                  and Revert actions, and its context menu, opened by Shift+F10,
                  found in the tree and used there;
+  details        the Details window over AT-SPI, opened with --details: its
+                 three charts in reading order, each focusable and described
+                 in words that follow the text box and each change, reached
+                 by Tab, and the timeline's bars named by the arrow keys;
   x11-hints      on Xvfb, what the window tells a window manager: the actions
                  a window manager derives from WM_NORMAL_HINTS and the Motif
                  hints (no resize, no maximize), the icon at every installed
@@ -155,8 +159,8 @@ class Session:
             env["ASAN_OPTIONS"] += ":suppressions=" + self.asan_xcb
         return env
 
-    def start_program(self, **extra):
-        self.program_process = self.start([self.program], self.program_env(**extra),
+    def start_program(self, *args, **extra):
+        self.program_process = self.start([self.program, *args], self.program_env(**extra),
                                           self.program_log)
 
     def program_output(self):
@@ -328,12 +332,13 @@ def check_accessibility(session):
                 for i, name in enumerate(action_names(picture)) if name != "SetFocus"]
 
     revert = "Revert to the starting picture"
+    details = ("Details\u2026", "Ctrl+D")
     for name, ending, offered_after in [
             ("Undo", ", after a brightness change of 37.5 % using BitmapBits.",
-             [("Undo", "Ctrl+Z"), ("Redo", "Ctrl+Shift+Z"), (revert, "")]),
+             [("Undo", "Ctrl+Z"), ("Redo", "Ctrl+Shift+Z"), (revert, ""), details]),
             ("Redo", ", after a brightness change of 150 % using DIB Sections.",
-             [("Undo", "Ctrl+Z"), (revert, "")]),
-            (revert, None, [("Undo", "Ctrl+Z")])]:
+             [("Undo", "Ctrl+Z"), (revert, ""), details]),
+            (revert, None, [("Undo", "Ctrl+Z"), details])]:
         expect(do_action(picture, name), name + " was refused")
         if ending is None:
             wait_for(lambda: Atspi.Image.get_image_description(picture).startswith(
@@ -367,13 +372,103 @@ def check_accessibility(session):
     offered = [(item.get_role(), item.get_name(),
                 item.get_state_set().contains(Atspi.StateType.ENABLED)) for item in items]
     wanted = [(Atspi.Role.MENU_ITEM, "Undo", True), (Atspi.Role.MENU_ITEM, "Redo", False),
-              (Atspi.Role.MENU_ITEM, revert, False)]
+              (Atspi.Role.MENU_ITEM, revert, False), (Atspi.Role.MENU_ITEM, details[0], True)]
     expect(offered == wanted, "the context menu offers %r, not %r" % (offered, wanted))
     expect(do_action(items[0], "Press"), "Undo's Press was refused")
     wait_for(described(", after a brightness change of 150 % using DIB Sections."),
              "the description of the change before the revert")
     wait_for(lambda: menu() is None, "the context menu to close")
     session.close_program(int(window))
+
+
+def check_details(session):
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi
+    warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+    launcher = "/usr/libexec/at-spi-bus-launcher"
+    expect(os.access(launcher, os.X_OK), launcher + " is missing (package at-spi2-core)")
+    expect("DBUS_SESSION_BUS_ADDRESS" in session.env, "no D-Bus session (run in dbus-run-session)")
+    session.start_xvfb()
+    session.start([launcher, "--launch-immediately"])
+    session.start_program("--details", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+
+    def frames():
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_name() == "brightness-example":
+                found = {app.get_child_at_index(j).get_name(): app.get_child_at_index(j)
+                         for j in range(app.get_child_count())}
+                return found if "Details" in found and CAPTION in found else None
+        return None
+
+    def descendants(accessible):
+        for i in range(accessible.get_child_count()):
+            child = accessible.get_child_at_index(i)
+            if child is None:
+                continue
+            yield child
+            yield from descendants(child)
+
+    def states(accessible):
+        return {s.value_nick for s in accessible.get_state_set().get_states()}
+
+    found = wait_for(frames, "the main window and the Details window on the accessibility bus")
+    main_frame, details = found[CAPTION], found["Details"]
+    expect(details.get_role() == Atspi.Role.DIALOG, "Details is a " + details.get_role_name())
+    names = ["Level table curve", "Histogram of the picture's levels",
+             "Timeline of the last changes"]
+    charts = [child for child in descendants(details) if child.get_name() in names]
+    expect([c.get_name() for c in charts] == names,
+           "the Details window's charts in reading order are %r" % [c.get_name() for c in charts])
+    for chart in charts:
+        expect("focusable" in states(chart), chart.get_name() + " cannot take the focus")
+    curve, histogram, timeline = charts
+
+    def describes(accessible, part):
+        return lambda: part in accessible.get_description()
+
+    wait_for(describes(curve, "The factor is 1.5: "), "the level table of 150 % in words")
+    expect("Levels 170 to 255 are all clipped to 255: 86 of the 256 levels" in
+           curve.get_description(), "the level table says " + repr(curve.get_description()))
+    expect(histogram.get_description().startswith("Levels of the 120,000 pixels now: red mean "),
+           "the levels are said as " + repr(histogram.get_description()))
+    expect("DIB Sections: no change yet." in timeline.get_description(),
+           "before any change the timeline says " + repr(timeline.get_description()))
+
+    # The text typed in the main window's text box is the curve's; a change
+    # is the timeline's and the histogram's.
+    controls = [main_frame.get_child_at_index(i) for i in range(main_frame.get_child_count())]
+    text_box = next(c for c in controls if c.get_role() == Atspi.Role.TEXT)
+    dib_button = next(c for c in controls if c.get_name() == "Change Brightness using DIB Sections")
+    expect(Atspi.EditableText.set_text_contents(text_box, "50"), "the text was not set")
+    wait_for(describes(curve, "level 255 becomes 127. No level is clipped."),
+             "the level table of 50 % in words")
+    Atspi.Action.do_action(dib_button, 0)
+    wait_for(describes(timeline, "DIB Sections, last change: whole "),
+             "the timeline of the DIB change in words")
+    expect("Steps: Reading: " in timeline.get_description() and
+           "Sweep block 18: " in timeline.get_description(),
+           "the timeline's steps are said as " + repr(timeline.get_description()))
+    wait_for(describes(histogram, " Before the last change: red mean "),
+             "the levels before the change in words")
+
+    # The keyboard reaches each chart in turn and the timeline's bars.
+    window = wait_for(lambda: session.tool(["xdotool", "search", "--onlyvisible", "--name",
+                                            "^Details$"]).split(), "the Details window")[0]
+    session.tool(["xdotool", "windowfocus", "--sync", window])
+    Atspi.Component.grab_focus(curve)
+    wait_for(lambda: "focused" in states(curve), "the level table to have the focus")
+    for chart in (histogram, timeline):
+        session.tool(["xdotool", "key", "--window", window, "Tab"])
+        wait_for(lambda: "focused" in states(chart), chart.get_name() + " to have the focus")
+    session.tool(["xdotool", "key", "--window", window, "Right"])
+    wait_for(lambda: timeline.get_name().startswith(
+        "Timeline of the last changes: DIB Sections, Reading: "),
+        "the timeline named by its first bar")
+    session.close_program(int(session.find_window()))
 
 
 # --- Window hints on X11 -----------------------------------------------------
@@ -607,6 +702,7 @@ def check_wayland_hints(session):
 
 CHECKS = {
     "accessibility": check_accessibility,
+    "details": check_details,
     "x11-hints": check_x11_hints,
     "wayland-hints": check_wayland_hints,
 }
