@@ -8,6 +8,19 @@
 
 namespace bitmap::internal {
 
+namespace {
+
+// The columns whose steps the meter has room for from its making.
+constexpr int32_t kColumnsReservedAhead = 1024;
+
+ChangeStep::Kind KindOf(CostMeter::Part part) {
+  if (part == &ChangeCost::read) return ChangeStep::Kind::kReading;
+  if (part == &ChangeCost::sweep) return ChangeStep::Kind::kSweep;
+  return ChangeStep::Kind::kWriteBack;
+}
+
+}  // namespace
+
 gdi::BITMAP ReadBitmapRecord(PictureSurface& box) {
   gdi::BITMAP bm{};
   gdi::GetObjectA(box.Image().Handle, static_cast<int32_t>(sizeof(gdi::BITMAP)), bm);
@@ -29,24 +42,18 @@ CostMeter::CostMeter(const PictureSurface& surface)
       first_(std::chrono::steady_clock::now()),
       start_(first_),
       first_tally_(surface.Drawings()),
-      tally_(first_tally_) {}
-
-namespace {
-
-ChangeStep::Kind KindOf(CostMeter::Part part) {
-  if (part == &ChangeCost::read) return ChangeStep::Kind::kReading;
-  if (part == &ChangeCost::sweep) return ChangeStep::Kind::kSweep;
-  return ChangeStep::Kind::kWriteBack;
+      tally_(first_tally_) {
+  // Before the change touches anything, so that running out of memory here
+  // leaves all as it was; only a wider picture needs more, at its sweep.
+  ReserveForSweep(kColumnsReservedAhead - 1);
 }
-
-}  // namespace
 
 void CostMeter::ReserveForSweep(int32_t last_column) {
   // At most one flush after every flush period's column and one at the end,
   // each a block, a write-back and its drawings; then the stretch of sweep
   // after the last flush.
   const int64_t flushes = std::max(last_column, 0) / brightness::kFlushPeriod + 2;
-  cost_.steps.reserve(cost_.steps.size() + static_cast<size_t>(3 * flushes + 1));
+  cost_.steps.reserve(static_cast<size_t>(3 * flushes + 2));
 }
 
 std::chrono::nanoseconds CostMeter::Offset(std::chrono::steady_clock::time_point at,

@@ -88,8 +88,10 @@ class CostMeter {
   // draws on.
   explicit CostMeter(const PictureSurface& surface);
 
-  // Makes room for the steps of a sweep over columns 0..last_column, so
-  // that keeping them allocates nothing while the sweep runs.
+  // Makes room for the steps of a change whose sweep goes over columns
+  // 0..last_column, so that keeping them allocates nothing while the sweep
+  // runs. The meter has room for those of a picture 1024 columns wide from
+  // its making.
   void ReserveForSweep(int32_t last_column);
   // Ends the part being timed and starts `next` (null: none).
   void SwitchTo(Part next);

@@ -139,7 +139,8 @@ class DetailsWindowTest : public QObject {
     QTest::keyClicks(&w.TxtBrightness(), text);
     LevelCurveView& curve = details.Curve();
     QCOMPARE(curve.Curve().clipped_from, clipped_from);
-    QVERIFY2(curve.accessibleDescription().contains(said), qPrintable(curve.accessibleDescription()));
+    QVERIFY2(curve.accessibleDescription().contains(said),
+             qPrintable(curve.accessibleDescription()));
     const QImage drawn = curve.grab().toImage();
     const std::string typed = text.toStdString();
     std::optional<brightness::BrightnessTable> table;

@@ -863,20 +863,21 @@ class FrmBrightnessTest : public QObject {
       QVERIFY(QTest::qWaitForWindowActive(&w.form));
     };
     open_menu_and_choose();
-    QCOMPARE(offered, (QStringList{"&Undo", "&Redo", "Re&vert to the starting picture"}));
+    QCOMPARE(offered,
+             (QStringList{"&Undo", "&Redo", "Re&vert to the starting picture", "&Details…"}));
     QCOMPARE(drawn, int64_t{1});
     QVERIFY(Capture(w) == start);
     // At the start, Revert has nothing to do; the revert itself is a step.
     open_menu_and_choose();
-    QCOMPARE(offered,
-             (QStringList{"&Undo", "&Redo (off)", "Re&vert to the starting picture (off)"}));
+    QCOMPARE(offered, (QStringList{"&Undo", "&Redo (off)", "Re&vert to the starting picture (off)",
+                                   "&Details…"}));
     QCOMPARE(drawn, int64_t{0});
     PressUndo();
     QVERIFY(Capture(w) == undone_once);
   }
 
   // Undo, Redo and Revert are the picture's accessible actions while they
-  // have something to do, with their keys; carried out by an assistive
+  // have something to do, with their keys, and Details always; carried out by an assistive
   // tool they work as from the keyboard, and the picture's description
   // follows what it shows.
   void TheCommandsAreAccessibleActions() {
@@ -886,7 +887,9 @@ class FrmBrightnessTest : public QObject {
     QVERIFY(actions != nullptr);
     const QString focus = QAccessibleActionInterface::setFocusAction();
     const QString undo = "Undo", redo = "Redo", revert = "Revert to the starting picture";
-    QCOMPARE(actions->actionNames(), QStringList{focus});
+    const QString details = "Details…";
+    QCOMPARE(actions->actionNames(), (QStringList{focus, details}));
+    QCOMPARE(actions->keyBindingsForAction(details), QStringList{"Ctrl+D"});
     const Held start = Capture(w);
     const QString start_description = picture->text(QAccessible::Description);
     w.TxtBrightness().setText("50");
@@ -894,7 +897,7 @@ class FrmBrightnessTest : public QObject {
     const Held changed = Capture(w);
     const QString changed_description = picture->text(QAccessible::Description);
     QVERIFY(changed_description != start_description);
-    QCOMPARE(actions->actionNames(), (QStringList{focus, undo, revert}));
+    QCOMPARE(actions->actionNames(), (QStringList{focus, undo, revert, details}));
     QCOMPARE(actions->keyBindingsForAction(undo), QStringList{"Ctrl+Z"});
     QCOMPARE(actions->keyBindingsForAction(revert), QStringList{});
     const int64_t drawings = w.Picture1().DrawingCount();
@@ -902,7 +905,7 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(w.Picture1().DrawingCount(), drawings + 1);
     QVERIFY(Capture(w) == start);
     QCOMPARE(picture->text(QAccessible::Description), start_description);
-    QCOMPARE(actions->actionNames(), (QStringList{focus, redo}));
+    QCOMPARE(actions->actionNames(), (QStringList{focus, redo, details}));
     QCOMPARE(actions->keyBindingsForAction(redo), QStringList{"Ctrl+Shift+Z"});
     actions->doAction(redo);
     QVERIFY(Capture(w) == changed);
@@ -910,7 +913,7 @@ class FrmBrightnessTest : public QObject {
     actions->doAction(revert);
     QVERIFY(Capture(w) == start);
     QCOMPARE(picture->text(QAccessible::Description), start_description);
-    QCOMPARE(actions->actionNames(), (QStringList{focus, undo}));
+    QCOMPARE(actions->actionNames(), (QStringList{focus, undo, details}));
     actions->doAction(redo);  // not offered: nothing happens
     QVERIFY(Capture(w) == start);
   }
@@ -951,7 +954,7 @@ class FrmBrightnessTest : public QObject {
     QVERIFY(closed);
     const QString item = QString::number(QAccessible::MenuItem) + " ";
     QCOMPARE(offered, (QStringList{item + "Undo", item + "Redo (off)",
-                                   item + "Revert to the starting picture"}));
+                                   item + "Revert to the starting picture", item + "Details…"}));
     QCOMPARE(picture->childCount(), own_children);
     QVERIFY(Capture(w) == start);
     QCOMPARE(picture->text(QAccessible::Description), start_description);

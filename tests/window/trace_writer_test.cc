@@ -28,7 +28,9 @@ namespace {
 
 constexpr double kMicrosecond = 1000.0;  // nanoseconds
 
-double Us(std::chrono::nanoseconds time) { return static_cast<double>(time.count()) / kMicrosecond; }
+double Us(std::chrono::nanoseconds time) {
+  return static_cast<double>(time.count()) / kMicrosecond;
+}
 
 struct Event {
   QString name;
@@ -61,18 +63,19 @@ bool Within(const Event& inner, const Event& outer) {
   return inner.begin >= outer.begin - kSlack && inner.End() <= outer.End() + kSlack;
 }
 
-
 // A change of each method on a headless box of the window's picture size,
 // auto-redraw on for the first and off for the second.
 std::array<TracedChange, 2> TwoChanges() {
   surface::PictureBox box(400, 300, 32);
   brightness::PixelArray pixel_data;
   std::array<TracedChange, 2> changes;
-  changes[0] = {0, "DIB Sections", "150", 1.5f, true, 400, 300,
-                bitmap::DrawDIBSectionBrightness(box, box, 1.5f, pixel_data)};
+  changes[0] = {0,     "DIB Sections",
+                "150", 1.5f,
+                true,  400,
+                300,   bitmap::DrawDIBSectionBrightness(box, box, 1.5f, pixel_data)};
   box.SetAutoRedraw(bitmap::kFalse);
-  changes[1] = {1, "BitmapBits", "50 %", 0.5f, false, 400, 300,
-                bitmap::DrawBitmapBitsBrightness(box, 0.5f)};
+  changes[1] = {1,     "BitmapBits", "50 %", 0.5f,
+                false, 400,          300,    bitmap::DrawBitmapBitsBrightness(box, 0.5f)};
   return changes;
 }
 
@@ -182,9 +185,9 @@ class TraceWriterTest : public QObject {
       TraceWriter writer(path, "DIB Sections", "BitmapBits");
       QFAIL("not refused");
     } catch (const TraceError& e) {
-      QVERIFY2(QString::fromUtf8(e.what()).startsWith("The trace cannot be written to " + path +
-                                                      ": "),
-               e.what());
+      QVERIFY2(
+          QString::fromUtf8(e.what()).startsWith("The trace cannot be written to " + path + ": "),
+          e.what());
     }
   }
 };
