@@ -17,7 +17,10 @@
 // (its ChangeCost): `change_ms`, the median of the change's own time
 // (reading, sweep, writing back), `drawing_ms`, that of its drawings on the
 // screen; `x_change_4`, the click over that change plus 4 bare repaints, and
-// `x_drawing_4`, the drawings over 4 bare repaints.
+// `x_drawing_4`, the drawings over 4 bare repaints. BM_OpenDetails opens
+// the Details window of a fresh window after one change, from the call to
+// the end of its charts' first paint: `median_ms`, and `first_ms`, the
+// first opening in the process, which also pays for what Qt makes once.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
@@ -203,6 +206,43 @@ void ClickToLastRepaint(benchmark::State& state, window::frmBrightness& form,
   state.counters["x_drawing_4"] = four_bare > 0 ? drawing_median / four_bare : 0;
 }
 
+// Each iteration makes a window, outside the timing, changes its picture
+// once and opens its Details window, timed until all three charts have
+// painted.
+void OpenDetails(benchmark::State& state) {
+  std::vector<double> seconds;
+  for (auto _ : state) {
+    window::frmBrightness form([](QWidget&, const QString&) {});
+    form.Show();
+    if (!QTest::qWaitForWindowExposed(&form)) {
+      state.SkipWithError("the window was not shown");
+      break;
+    }
+    form.ControlAs<QAbstractButton>(kButtons[0]).click();
+    Settle();
+    const Clock::time_point start = Clock::now();
+    form.ShowDetails();
+    window::DetailsWindow& details = *form.Details();
+    PaintCounter curve(details.Curve());
+    PaintCounter histogram(details.Histogram());
+    PaintCounter timeline(details.Timeline());
+    const Clock::time_point deadline = start + std::chrono::seconds(10);
+    while ((curve.count() == 0 || histogram.count() == 0 || timeline.count() == 0) &&
+           Clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    if (timeline.count() == 0) {
+      state.SkipWithError("the Details window did not paint");
+      break;
+    }
+    state.SetIterationTime(elapsed);
+    seconds.push_back(elapsed);
+  }
+  SetCounters(state, seconds);
+  state.counters["first_ms"] = seconds.empty() ? 0 : seconds.front() * 1e3;
+}
+
 // Runs the benchmarks on `display`; returns the exit status.
 int RunOn(const xvfb::XvfbDisplay& display, int argc, char** argv) {
   // Only what a program started on that X display has; the test harness's
@@ -238,6 +278,12 @@ int RunOn(const xvfb::XvfbDisplay& display, int argc, char** argv) {
       [&](benchmark::State& state) { ClickToLastRepaint(state, form, bare, reported); })
       ->Arg(0)
       ->Arg(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  // A fixed count, so that the first iteration of the one run is the
+  // process's first opening.
+  benchmark::RegisterBenchmark("BM_OpenDetails", OpenDetails)
+      ->Iterations(20)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();

@@ -74,6 +74,24 @@ std::array<int64_t, 4> StepPixels(const XwdImage& image) {
   return counts;
 }
 
+// The rows of bars that show write-backs: runs of scan lines each holding
+// more pixels of the write-back colour than the legend's key is wide.
+int WriteBackRows(const XwdImage& image) {
+  constexpr int kKeyWidth = 14;
+  int rows = 0;
+  bool in_row = false;
+  for (int y = 0; y < image.height; ++y) {
+    int count = 0;
+    for (int x = 0; x < image.width; ++x) {
+      if (ToRgb888(image.At(x, y), image.masks) == kStepColors[2]) ++count;
+    }
+    const bool bars = count > kKeyWidth;
+    if (bars && !in_row) ++rows;
+    in_row = bars;
+  }
+  return rows;
+}
+
 // The number of changes in the trace file; -1 while it cannot be read.
 int TracedChanges(const std::string& path) {
   QFile file(QString::fromStdString(path));
@@ -116,7 +134,8 @@ TEST(XvfbDetailsTest, OpensBesideTheWindowAndDrawsEachChange) {
       << program.Output();
   EXPECT_FALSE(Geometry(display, program.window()).Overlaps(Geometry(display, details.front())));
 
-  std::array<int64_t, 4> seen = StepPixels(SettledCapture(display, details.front()));
+  // Before any change only the legend's keys show the colours.
+  const std::array<int64_t, 4> keys = StepPixels(SettledCapture(display, details.front()));
   int changes = 0;
   for (const Point button : {kDibButton, kBitsButton}) {
     program.Click(button);
@@ -125,12 +144,12 @@ TEST(XvfbDetailsTest, OpensBesideTheWindowAndDrawsEachChange) {
         << "change " << changes << " not in the trace";
     const XwdImage shown = SettledCapture(display, details.front());
     const std::array<int64_t, 4> now = StepPixels(shown);
-    // Each change adds a row of bars: of every kind, each bar at least a
-    // pixel wide and many pixels tall.
+    // Bars of every kind, each at least a pixel wide and many tall, and
+    // one row of them for each method that made a change.
     for (size_t kind = 0; kind < now.size(); ++kind) {
-      EXPECT_GT(now[kind], seen[kind] + 20) << "change " << changes << ", step kind " << kind;
+      EXPECT_GT(now[kind], keys[kind] + 20) << "change " << changes << ", step kind " << kind;
     }
-    seen = now;
+    EXPECT_EQ(WriteBackRows(shown), changes);
     if (const char* path = std::getenv("BRIGHTNESS_DETAILS_SCREENSHOT"); path && changes == 2) {
       ASSERT_TRUE(SavePng(shown, path)) << "cannot write " << path;
     }
