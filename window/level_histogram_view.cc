@@ -108,7 +108,8 @@ void LevelHistogramView::paintEvent(QPaintEvent* /*event*/) {
                 QRectF(area.left(), area.top() + channel * (each + gap), area.width(), each));
   }
   const QRectF bottom(area.left(), area.top() + 2 * (each + gap), area.width(), each);
-  DrawLevelAxes(painter, bottom, QStringLiteral("level"), QString());
+  DrawLevelAxes(painter, bottom, QStringLiteral("level (bar height: square root of the count)"),
+                QString());
   // The legend: what the grey and the colours are.
   painter.setPen(kAxisText);
   double x = area.left();
@@ -122,8 +123,6 @@ void LevelHistogramView::paintEvent(QPaintEvent* /*event*/) {
   now.setAlpha(150);
   key(now, QStringLiteral("now"));
   if (before_) key(kBeforeFill, QStringLiteral("before the last change"));
-  painter.drawText(QRectF(x, 3, area.right() - x, metrics.height()), Qt::AlignRight,
-                   QStringLiteral("height: square root of the count"));
   if (hasFocus()) DrawFocus(painter, *this);
 }
 
