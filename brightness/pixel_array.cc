@@ -18,11 +18,15 @@ namespace {
 
 // A picture of several megabytes is swept in blocks of a few columns, each of
 // which reads a short run from every row, a page or more apart: with pages of
-// 4 KiB each block needs more address translations than the processor keeps
-// (the sweep of 4000 x 3000 pixels with its flush points measured 5 to 8 %
-// slower without huge pages). So the storage of a large array is offered to
-// Linux for huge pages before any of it is touched; the kernel grants them
-// where it is set to on request. The hint changes no byte, and where it is
+// 4 KiB each block needs more address translations than the processor keeps.
+// So the storage of a large array is offered to Linux for huge pages before
+// the array writes any of it; the kernel grants them where it is set to on
+// request. Whether they come at once depends on where the allocator found
+// the storage: a fresh mapping (which glibc makes for every block above its
+// mapping threshold, and for all of them above the largest the threshold can
+// rise to) is faulted in as huge pages when it is first written; storage
+// reused from the heap may have been written before, in small pages, which
+// the kernel may only merge later. The hint changes no byte, and where it is
 // refused nothing changes. Only whole huge pages inside the storage are named.
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 

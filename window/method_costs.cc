@@ -95,7 +95,8 @@ QString Sentence(const QString& who, const std::optional<bitmap::ChangeCost>& la
 
 QString Milliseconds(std::chrono::nanoseconds time) {
   const double milliseconds = std::chrono::duration<double, std::milli>(time).count();
-  if (milliseconds >= 99.5) return QStringLiteral("%1 ms").arg(std::llround(milliseconds));
+  // Whole milliseconds from where one decimal would round to 100.0.
+  if (milliseconds >= 99.95) return QStringLiteral("%1 ms").arg(std::llround(milliseconds));
   return QStringLiteral("%1 ms").arg(
       QString::number(milliseconds, 'f', milliseconds < 9.995 ? 2 : 1));
 }

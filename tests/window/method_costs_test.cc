@@ -59,6 +59,8 @@ class MethodCostsTest : public QObject {
     QTest::newRow("rounds to 10") << qint64{9'996'000} << "10.0 ms";
     QTest::newRow("tens") << qint64{12'340'000} << "12.3 ms";
     QTest::newRow("just under 100") << qint64{99'449'000} << "99.4 ms";
+    QTest::newRow("a decimal up to 99.9") << qint64{99'600'000} << "99.6 ms";
+    QTest::newRow("99.9 still") << qint64{99'940'000} << "99.9 ms";
     QTest::newRow("rounds to 100") << qint64{99'960'000} << "100 ms";
     QTest::newRow("whole from 100") << qint64{1'234'567'000} << "1235 ms";
   }
