@@ -1,13 +1,34 @@
-// One table type and one CPU check for every family of vector kernels (the
-// sweep's and the device interface's row conversions): each family lists its
-// variants fastest first, ending with the plain loop, and calls the first one
-// this processor runs and that gives the plain loop's bytes, chosen once.
+// One table type, one CPU check and one choice for every job done by vector
+// kernels (the sweep's blocks and whole pictures, the device interface's row
+// conversions): each job lists its variants fastest first, ending with the
+// plain loop, and calls, from its first use on, the fastest variant that this
+// processor runs and that gives the plain loop's bytes.
+//
+// The choice, made once for each job:
+//  1. Every variant the processor runs is tried on a few hundred bytes
+//     against the plain loop; one that gives other bytes is named on standard
+//     error and not used.
+//  2. Of those that pass (the plain loop always does), the one that runs the
+//     job's sample fastest, timed in a few short rounds that alternate the
+//     candidates, each candidate's best round counting. A job without a
+//     sample takes the first that passes.
+//  3. BRIGHTNESS_KERNELS, read once per process, names an instruction set
+//     (plain, ssse3, avx2, avx512vbmi, neon) whose variant every job that has
+//     one uses instead, when it passes the check, so that one build compares
+//     kernel against kernel. A name that is unknown, or of a set this
+//     processor cannot run, is said once on standard error and the choice is
+//     made as usual; a forced variant that fails the check falls back in the
+//     same way, with the check's own line.
 #ifndef BASE_CPU_KERNELS_INTERNAL_H_
 #define BASE_CPU_KERNELS_INTERNAL_H_
 
-#include <cstdio>
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace base::internal {
 
@@ -17,43 +38,9 @@ namespace base::internal {
 // registers) can run it; a NEON kernel is compiled for 64-bit ARM only.
 enum class InstructionSet { kPlain, kSsse3, kAvx2, kAvx512Vbmi, kNeon };
 
-inline bool CpuRuns(InstructionSet set) {
-  switch (set) {
-    case InstructionSet::kPlain:
-      return true;
-#if defined(__x86_64__)
-    case InstructionSet::kSsse3:
-      return __builtin_cpu_supports("ssse3");
-    case InstructionSet::kAvx2:
-      return __builtin_cpu_supports("avx2");
-    case InstructionSet::kAvx512Vbmi:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("avx512vbmi");
-#endif
-#if defined(__aarch64__)
-    case InstructionSet::kNeon:
-      return true;  // Advanced SIMD is part of every 64-bit ARM processor
-#endif
-    default:
-      return false;
-  }
-}
+bool CpuRuns(InstructionSet set);
 
-constexpr std::string_view NameOf(InstructionSet set) {
-  switch (set) {
-    case InstructionSet::kPlain:
-      return "plain";
-    case InstructionSet::kSsse3:
-      return "ssse3";
-    case InstructionSet::kAvx2:
-      return "avx2";
-    case InstructionSet::kAvx512Vbmi:
-      return "avx512vbmi";
-    case InstructionSet::kNeon:
-      return "neon";
-  }
-  return "unknown";
-}
+std::string_view NameOf(InstructionSet set);
 
 // One variant of a kernel: the whole run it does (`Kernel` is a function
 // pointer type) and the instruction set it needs.
@@ -66,31 +53,69 @@ struct KernelVariant {
   bool Runs() const { return CpuRuns(needs); }
 };
 
-// The first variant that this processor runs and for which
-// `agrees_with_plain(variant.run, plain)` holds, `plain` being the table's
-// last entry; the plain loop itself where none does. A processor can report an
-// instruction set that it runs wrongly (an emulator, an erratum, a kernel
-// miscompiled for a target the test machines lack), and a kernel that no test
-// machine could run has never been checked: each candidate is tried on a few
-// hundred bytes before it is trusted with pictures. One that gives other
-// bytes is named on standard error, with `family` (what the kernels do).
+// What BRIGHTNESS_KERNELS asks for: the set to force, if any, and the line
+// to say on standard error when the value cannot be followed.
+struct KernelSetting {
+  std::optional<InstructionSet> forced;
+  std::string complaint;  // empty when there is nothing to say
+};
+
+// The setting for `value` (null or empty: none) on this processor.
+KernelSetting KernelSettingOf(const char* value);
+
+// KernelSettingOf(BRIGHTNESS_KERNELS), read at the first call, when its
+// complaint, if any, is said.
+const KernelSetting& ProcessKernelSetting();
+
+// Seconds one run of candidate i takes, for each i < `candidates`, the best
+// of a few alternating rounds; a candidate that is several times slower than
+// the best in the first round is not timed again.
+using RunCandidate = std::function<void(size_t)>;
+std::vector<double> BestTimesOfRounds(size_t candidates, const RunCandidate& run);
+
+// How a job's candidates are timed: the seconds of each of the given
+// variants' indices, in their order.
+using TimeCandidates = std::function<std::vector<double>(std::span<const size_t>)>;
+
+// The index of the variant a job uses (the header's rule). `sets` are the
+// variants' instruction sets, the plain loop's last; `agrees(i)` checks
+// variant i against the plain loop; `time` may be empty.
+size_t ChooseVariant(std::string_view job, std::span<const InstructionSet> sets,
+                     const std::function<bool(size_t)>& agrees, const TimeCandidates& time,
+                     const KernelSetting& setting);
+
+// The variant of `variants` that a job uses: `agrees_with_plain(candidate,
+// plain)` is the check, `run_sample(kernel)` one run of the job's sample
+// (empty: no timing, the first that passes).
+template <typename Kernel, typename Agrees>
+Kernel ChooseKernel(std::string_view job, std::span<const KernelVariant<Kernel>> variants,
+                    const Agrees& agrees_with_plain, const std::function<void(Kernel)>& run_sample,
+                    const KernelSetting& setting = ProcessKernelSetting()) {
+  std::vector<InstructionSet> sets;
+  for (const KernelVariant<Kernel>& variant : variants) sets.push_back(variant.needs);
+  const Kernel plain = variants.back().run;
+  TimeCandidates time;
+  if (run_sample) {
+    time = [&](std::span<const size_t> indices) {
+      return BestTimesOfRounds(indices.size(),
+                               [&](size_t i) { run_sample(variants[indices[i]].run); });
+    };
+  }
+  return variants[ChooseVariant(
+                      job, sets,
+                      [&](size_t i) { return agrees_with_plain(variants[i].run, plain); }, time,
+                      setting)]
+      .run;
+}
+
+// The first variant that this processor runs and that passes the check (the
+// plain loop where none does), or the one BRIGHTNESS_KERNELS forces: the
+// choice for a job that has no sample to time.
 template <typename Kernel, typename Agrees>
 Kernel FastestAgreeingVariant(std::string_view family,
                               std::span<const KernelVariant<Kernel>> variants,
                               const Agrees& agrees_with_plain) {
-  const Kernel plain = variants.back().run;
-  for (const KernelVariant<Kernel>& variant : variants.first(variants.size() - 1)) {
-    if (!variant.Runs()) continue;
-    if (agrees_with_plain(variant.run, plain)) return variant.run;
-    // Said once per family, at its first use: the program goes on with a
-    // slower kernel, and whoever reads its output learns why.
-    std::fprintf(stderr,
-                 "The %.*s kernel of %.*s gives other bytes than the plain loop on this "
-                 "processor; it is not used.\n",
-                 static_cast<int>(variant.name().size()), variant.name().data(),
-                 static_cast<int>(family.size()), family.data());
-  }
-  return plain;
+  return ChooseKernel<Kernel>(family, variants, agrees_with_plain, {});
 }
 
 }  // namespace base::internal

@@ -6,10 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
+#include <span>
 #include <string>
 
 #include "base/cpu_kernels_internal.h"
 #include "brightness/sweep_kernels_internal.h"
+#include "platform/gdi/row_kernels_internal.h"
 
 namespace {
 
@@ -35,14 +37,42 @@ std::string VectorExtensions() {
   return found.empty() ? "none" : found;
 }
 
-// The sweep kernel that the program chooses: the fastest that this processor
-// runs and that gives the plain kernel's bytes.
-std::string SweepKernelName() {
-  const brightness::internal::BlockKernel chosen = brightness::internal::FastestSweepKernel();
-  for (const auto& kernel : brightness::internal::SweepKernels()) {
-    if (kernel.run == chosen) return std::string(kernel.name());
+// The name of `chosen` among `variants`.
+template <typename Kernel>
+std::string NameIn(std::span<const base::internal::KernelVariant<Kernel>> variants, Kernel chosen) {
+  for (const auto& variant : variants) {
+    if (variant.run == chosen) return std::string(variant.name());
   }
-  return "plain";
+  return "unknown";
+}
+
+// The kernel the program chooses for each job, as context entries
+// `kernel_<job>`: the sweep's blocks and whole pictures at 3 and 4 bytes a
+// pixel, and each row conversion.
+void AddChosenKernels() {
+  using brightness::internal::SweepKernelFor;
+  const auto sweep = brightness::internal::SweepKernels();
+  for (const int32_t c : {3, 4}) {
+    const std::string bytes = std::to_string(c);
+    benchmark::AddCustomContext("kernel_sweep_blocks_" + bytes,
+                                NameIn(sweep, SweepKernelFor({false, c})));
+    benchmark::AddCustomContext("kernel_sweep_whole_" + bytes,
+                                NameIn(sweep, SweepKernelFor({true, c})));
+  }
+  using gdi::internal::ChosenRowKernel;
+  using gdi::internal::RowConversion;
+  benchmark::AddCustomContext("kernel_Bgr24ToBgrx32",
+                              NameIn(gdi::internal::Bgr24ToBgrx32Variants(),
+                                     ChosenRowKernel(RowConversion::kBgr24ToBgrx32)));
+  benchmark::AddCustomContext("kernel_Bgrx32ToBgr24",
+                              NameIn(gdi::internal::Bgrx32ToBgr24Variants(),
+                                     ChosenRowKernel(RowConversion::kBgrx32ToBgr24)));
+  benchmark::AddCustomContext("kernel_Bgr24ToRgb565",
+                              NameIn(gdi::internal::Bgr24ToRgb565Variants(),
+                                     ChosenRowKernel(RowConversion::kBgr24ToRgb565)));
+  benchmark::AddCustomContext("kernel_Rgb565ToBgr24",
+                              NameIn(gdi::internal::Rgb565ToBgr24Variants(),
+                                     ChosenRowKernel(RowConversion::kRgb565ToBgr24)));
 }
 
 }  // namespace
@@ -50,7 +80,7 @@ std::string SweepKernelName() {
 int main(int argc, char** argv) {
   benchmark::AddCustomContext("processor", ProcessorName());
   benchmark::AddCustomContext("vector_extensions", VectorExtensions());
-  benchmark::AddCustomContext("sweep_kernel", SweepKernelName());
+  AddChosenKernels();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

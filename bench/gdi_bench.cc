@@ -7,15 +7,24 @@
 // BM_DeviceCopy copies the device bitmap's bytes to another of the same size.
 // Each conversion row reports `x_copy`, its time over the copy's at the same
 // arguments.
+//
+// BM_RowConversion/<conversion>/<set>/w/h runs one row kernel of the given
+// instruction set over a picture's rows, each variant side by side, at the
+// program's picture size and at 4000 x 3000, with `x_memcpy`: its time over
+// a memcpy of the device side's bytes, timed in alternating rounds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "bench/baseline_buffers.h"
+#include "bench/median_ratio.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/row_kernels_internal.h"
 
 namespace {
 
@@ -122,6 +131,68 @@ void Sizes(benchmark::internal::Benchmark* b) {
   for (const int64_t bpp : {32, 24, 16}) b->Args({400, 300, bpp});
   b->Unit(benchmark::kMicrosecond);
 }
+
+// One conversion: its name, its variants and the bytes of its pixels.
+struct Conversion {
+  const char* name;
+  std::span<const gdi::internal::RowKernelVariant> variants;
+  size_t src_pixel;
+  size_t dst_pixel;
+};
+
+void RowConversion(benchmark::State& state, const Conversion& conversion,
+                   const gdi::internal::RowKernelVariant& variant) {
+  if (!variant.Runs()) {
+    state.SkipWithError("this processor does not run the kernel");
+    return;
+  }
+  const auto width = static_cast<size_t>(state.range(0));
+  const auto height = static_cast<size_t>(state.range(1));
+  const size_t src_row = width * conversion.src_pixel;
+  const size_t dst_row = width * conversion.dst_pixel;
+  std::vector<uint8_t> src(src_row * height);
+  uint32_t seed = 12345;
+  for (uint8_t& byte : src) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  std::vector<uint8_t> dst(dst_row * height);
+  const auto run = [&] {
+    for (size_t y = 0; y < height; ++y) {
+      variant.run(std::span<const uint8_t>(src).subspan(y * src_row, src_row),
+                  std::span<uint8_t>(dst).subspan(y * dst_row, dst_row));
+    }
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  };
+  for (auto _ : state) run();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(dst.size()));
+  const size_t device_pixel = std::max(conversion.src_pixel, conversion.dst_pixel) == 4 ? 4 : 2;
+  BaselineCopy& copy = BaselineCopy::Of(width * height * device_pixel);
+  state.counters["x_memcpy"] = MedianRatio(run, [&] { copy.Run(); });
+}
+
+bool RegisterRowConversions() {
+  const Conversion conversions[] = {
+      {"Bgr24ToBgrx32", gdi::internal::Bgr24ToBgrx32Variants(), 3, 4},
+      {"Bgrx32ToBgr24", gdi::internal::Bgrx32ToBgr24Variants(), 4, 3},
+      {"Bgr24ToRgb565", gdi::internal::Bgr24ToRgb565Variants(), 3, 2},
+      {"Rgb565ToBgr24", gdi::internal::Rgb565ToBgr24Variants(), 2, 3},
+  };
+  for (const Conversion& conversion : conversions) {
+    for (const gdi::internal::RowKernelVariant& variant : conversion.variants) {
+      const std::string name =
+          "BM_RowConversion/" + std::string(conversion.name) + "/" + std::string(variant.name());
+      benchmark::RegisterBenchmark(name.c_str(), RowConversion, conversion, variant)
+          ->Args({400, 300})
+          ->Args({4000, 3000})
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  return true;
+}
+const bool kRowConversionsRegistered = RegisterRowConversions();
 
 BENCHMARK(BM_DeviceCopy)->Apply(Sizes);
 BENCHMARK(BM_DibToDevice)->Apply(Sizes);

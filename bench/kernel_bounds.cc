@@ -66,9 +66,11 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void Avx512VbmiInstructio
 
 }  // namespace
 
-InstructionSet RunningSweepKernel() {
+InstructionSet RunningSweepKernel(int bytes_per_pixel) {
+  const brightness::internal::BlockKernel chosen =
+      brightness::internal::SweepKernelFor({.whole = true, .bytes_per_pixel = bytes_per_pixel});
   for (const auto& kernel : brightness::internal::SweepKernels()) {
-    if (kernel.Runs()) return kernel.needs;
+    if (kernel.run == chosen) return kernel.needs;
   }
   return InstructionSet::kPlain;
 }

@@ -9,8 +9,9 @@
 
 #include "base/cpu_kernels_internal.h"
 
-// The instruction set of the kernel the sweep runs on this processor.
-base::internal::InstructionSet RunningSweepKernel();
+// The instruction set of the kernel the sweep runs on this processor for a
+// whole picture (no flush points) of pixels of `bytes_per_pixel`.
+base::internal::InstructionSet RunningSweepKernel(int bytes_per_pixel);
 
 // Whether there is a bound for the kernel of `set` and this processor runs it.
 bool HasKernelBound(base::internal::InstructionSet set);

@@ -119,7 +119,7 @@ void TimeBaselines(Round& round, bitmap::PictureSurface& box, brightness::PixelA
     brightness::SweepChannels(
         pixels, table, pixels.Width() - 1, pixels.Height() - 1, [] { return false; }, [] {});
   });
-  const base::internal::InstructionSet kernel = RunningSweepKernel();
+  const base::internal::InstructionSet kernel = RunningSweepKernel(pixels.BytesPerPixel());
   if (HasKernelBound(kernel)) {
     round.bound =
         Timed([&] { RunKernelBound(kernel, pixels.Bytes().size(), pixels.BytesPerPixel()); });

@@ -2,8 +2,10 @@
 // (the floor of any pass over them), the vector instructions of the kernel
 // it runs, without memory (its bound on this processor, kernel_bounds.h),
 // the same pass without flush points, and a plain row-major loop through the
-// same table. BM_SweepKernel/<set> calls each vector kernel directly, so that
-// the AVX2 kernel is measured also where a wider one is chosen.
+// same table. BM_Sweep runs the kernels the sweep chooses for each job;
+// BM_SweepWith/<set> the same sweep with every block through one kernel, and
+// BM_SweepKernel/<set> calls each vector kernel directly on the whole
+// picture, so that every kernel is measured also where another is chosen.
 // Arguments: width, height, bytes per pixel[, auto-redraw 1 or 0].
 //
 // Other programs share the machine, so a baseline timed in its own benchmark,
@@ -24,9 +26,11 @@
 #include "base/cpu_kernels_internal.h"
 #include "bench/baseline_buffers.h"
 #include "bench/kernel_bounds.h"
+#include "bench/median_ratio.h"
 #include "brightness/level_table.h"
 #include "brightness/pixel_array.h"
 #include "brightness/sweep.h"
+#include "brightness/sweep_internal.h"
 #include "brightness/sweep_kernels_internal.h"
 
 namespace {
@@ -48,39 +52,14 @@ void SetBytes(benchmark::State& state, const brightness::PixelArray& pixels) {
                           static_cast<int64_t>(pixels.Bytes().size()));
 }
 
-using Clock = std::chrono::steady_clock;
-
+// The sweep with the kernels chosen for it, or every block through `only`.
 void Sweep(brightness::PixelArray& pixels, const brightness::BrightnessTable& table,
-           bool auto_redraw) {
-  brightness::SweepChannels(
-      pixels, table, pixels.Width() - 1, pixels.Height() - 1, [auto_redraw] { return auto_redraw; },
-      [] {});
+           bool auto_redraw, brightness::internal::BlockKernel only = nullptr) {
+  brightness::internal::SweepChannelsWith(
+      only, pixels, table, pixels.Width() - 1, pixels.Height() - 1,
+      [auto_redraw] { return auto_redraw; }, [] {});
   benchmark::DoNotOptimize(pixels.Data());
   benchmark::ClobberMemory();
-}
-
-// The median over rounds of (time of `subject`) / (time of `baseline`), each
-// round timing one call of each, back to back: at least 31 rounds, and as
-// many more as fit in a fifth of a second, so that a small picture's ratio is
-// not the luck of a few rounds.
-template <typename Subject, typename Baseline>
-double MedianRatio(Subject subject, Baseline baseline) {
-  constexpr size_t kLeastRounds = 31;
-  constexpr std::chrono::milliseconds kLeastTime{200};
-  std::vector<double> ratios;
-  const Clock::time_point first = Clock::now();
-  while (ratios.size() < kLeastRounds || Clock::now() - first < kLeastTime) {
-    const Clock::time_point start = Clock::now();
-    subject();
-    const Clock::time_point middle = Clock::now();
-    baseline();
-    const Clock::time_point end = Clock::now();
-    ratios.push_back(std::chrono::duration<double>(middle - start).count() /
-                     std::chrono::duration<double>(end - middle).count());
-  }
-  const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
-  std::nth_element(ratios.begin(), middle, ratios.end());
-  return *middle;
 }
 
 void BM_Sweep(benchmark::State& state) {
@@ -97,10 +76,32 @@ void BM_Sweep(benchmark::State& state) {
     state.counters["x_noflush"] = MedianRatio(sweep, [&] { Sweep(pixels, table, false); });
   }
   // Without flushes the block is whole rows, one run through the kernel.
-  const base::internal::InstructionSet kernel = RunningSweepKernel();
+  const base::internal::InstructionSet kernel = RunningSweepKernel(pixels.BytesPerPixel());
   if (!auto_redraw && HasKernelBound(kernel)) {
     state.counters["x_bound"] = MedianRatio(
         sweep, [&] { RunKernelBound(kernel, pixels.Bytes().size(), pixels.BytesPerPixel()); });
+  }
+}
+
+// The sweep as BM_Sweep, every block through one kernel, whichever the sweep
+// chooses here: `x_memcpy`, and with auto-redraw on `x_noflush`, over the
+// same kernel's sweep without flush points.
+void SweepWith(benchmark::State& state, const brightness::internal::SweepKernel& kernel) {
+  if (!kernel.Runs()) {
+    state.SkipWithError("this processor does not run the kernel");
+    return;
+  }
+  brightness::PixelArray pixels = MakePixels(state);
+  const brightness::BrightnessTable table = brightness::BuildBrightnessTable(1.5f);
+  const bool auto_redraw = state.range(3) != 0;
+  for (auto _ : state) Sweep(pixels, table, auto_redraw, kernel.run);
+  SetBytes(state, pixels);
+  BaselineCopy& copy = BaselineCopy::Of(pixels.Bytes().size());
+  const auto sweep = [&] { Sweep(pixels, table, auto_redraw, kernel.run); };
+  state.counters["x_memcpy"] = MedianRatio(sweep, [&] { copy.Run(); });
+  if (auto_redraw) {
+    state.counters["x_noflush"] =
+        MedianRatio(sweep, [&] { Sweep(pixels, table, false, kernel.run); });
   }
 }
 
@@ -202,9 +203,15 @@ void SweepSizes(benchmark::internal::Benchmark* b) {
     }
 }
 
-// BM_KernelBound/<set>/... and BM_SweepKernel/<set>/... for every vector
-// kernel with a bound, named by its instruction set.
+// BM_SweepWith/<set>/... for every kernel, and BM_KernelBound/<set>/... and
+// BM_SweepKernel/<set>/... for every vector kernel with a bound, named by its
+// instruction set.
 bool RegisterKernels() {
+  for (const auto& kernel : brightness::internal::SweepKernels()) {
+    const std::string name(kernel.name());
+    benchmark::RegisterBenchmark(("BM_SweepWith/" + name).c_str(), SweepWith, kernel)
+        ->Apply(SweepSizes);
+  }
   for (const auto& kernel : brightness::internal::SweepKernels()) {
     if (kernel.needs == base::internal::InstructionSet::kPlain ||
         kernel.needs == base::internal::InstructionSet::kSsse3) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "brightness/errors.h"
+#include "brightness/sweep_internal.h"
 #include "brightness/sweep_kernels_internal.h"
 
 namespace brightness {
@@ -18,7 +19,7 @@ namespace {
 // table row by row at the speed of a vector loop; when the columns span whole
 // rows, the block is a single run.
 void MapColumns(PixelArray& pixels, const internal::ByteTable& table, int32_t first, int32_t last,
-                int32_t last_row) {
+                int32_t last_row, internal::BlockKernel only) {
   if (last_row < 0) return;
   const auto bytes_per_pixel = static_cast<size_t>(pixels.BytesPerPixel());
   const auto rows = static_cast<size_t>(last_row) + 1;
@@ -31,8 +32,11 @@ void MapColumns(PixelArray& pixels, const internal::ByteTable& table, int32_t fi
                            .stride = stride,
                            .rows = rows,
                            .bytes_per_pixel = pixels.BytesPerPixel()};
-  if (run_bytes == stride) block = {bytes, bytes.size(), bytes.size(), 1, block.bytes_per_pixel};
-  internal::FastestSweepKernel()(block, table);
+  const bool whole = run_bytes == stride;
+  if (whole) block = {bytes, bytes.size(), bytes.size(), 1, block.bytes_per_pixel};
+  const internal::BlockKernel kernel =
+      only != nullptr ? only : internal::SweepKernelFor({whole, block.bytes_per_pixel});
+  kernel(block, table);
 }
 
 }  // namespace
@@ -40,6 +44,16 @@ void MapColumns(PixelArray& pixels, const internal::ByteTable& table, int32_t fi
 void SweepChannels(PixelArray& pixels, const BrightnessTable& table, int32_t last_column,
                    int32_t last_row, const std::function<bool()>& auto_redraw_is_on,
                    const std::function<void()>& flush) {
+  internal::SweepChannelsWith(nullptr, pixels, table, last_column, last_row, auto_redraw_is_on,
+                              flush);
+}
+
+namespace internal {
+
+void SweepChannelsWith(BlockKernel only, PixelArray& pixels, const BrightnessTable& table,
+                       int32_t last_column, int32_t last_row,
+                       const std::function<bool()>& auto_redraw_is_on,
+                       const std::function<void()>& flush) {
   last_column = std::min(last_column, pixels.Width() - 1);
   last_row = std::min(last_row, pixels.Height() - 1);
   if (pixels.BytesPerPixel() < 3 && last_column >= 0 && last_row >= 0) {
@@ -65,15 +79,17 @@ void SweepChannels(PixelArray& pixels, const BrightnessTable& table, int32_t las
         if (flush_due || last == last_column) break;
       }
     } catch (...) {
-      MapColumns(pixels, bytes, first, last, last_row);
+      MapColumns(pixels, bytes, first, last, last_row, only);
       throw;
     }
-    MapColumns(pixels, bytes, first, last, last_row);
+    MapColumns(pixels, bytes, first, last, last_row, only);
     if (flush_due) flush();
     first = last + 1;
   }
   flush();
 }
+
+}  // namespace internal
 
 int32_t LastIndexFromScale(float scale) {
   const double last = static_cast<double>(scale) - 1.0;

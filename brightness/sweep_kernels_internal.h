@@ -2,9 +2,9 @@
 // block of row runs through a byte table.
 // One plain kernel that runs anywhere, and vector kernels for x86-64
 // instruction sets and 64-bit ARM's NEON, each giving exactly the plain
-// kernel's bytes. Internal to
-// brightness/; the sweep picks the fastest kernel the machine runs and that
-// gives the plain kernel's bytes here, once.
+// kernel's bytes (sweep_kernel_variants_internal.h). Internal to
+// brightness/; the sweep uses, for each job, the fastest kernel the machine
+// runs and that gives the plain kernel's bytes, chosen here at first use.
 #ifndef BRIGHTNESS_SWEEP_KERNELS_INTERNAL_H_
 #define BRIGHTNESS_SWEEP_KERNELS_INTERNAL_H_
 
@@ -48,17 +48,35 @@ std::span<const SweepKernel> SweepKernels();
 
 // Whether `candidate` writes exactly the bytes that `plain` writes, on blocks
 // of two rows at 3 and 4 bytes a pixel whose runs hold every byte value in
-// every byte of a pixel, with runs of every length from 0 to 64 pixels and from
-// 256 to 320 (so every tail past a whole number of vectors, up to the widest
-// vector), starting on a 64-byte boundary and one byte past it.
+// every byte of a pixel, with runs of every length from 0 to 64 pixels (so
+// every tail past none or some whole vectors, up to the widest vector) and of
+// 256, starting on a 64-byte boundary and one byte past it.
 bool AgreesWithPlain(BlockKernel candidate, BlockKernel plain);
 
-// The first of `kernels` (fastest first, the plain one last) that this machine
-// runs and that agrees with the plain one; the plain one where none does.
-BlockKernel ChooseSweepKernel(std::span<const SweepKernel> kernels);
+// The jobs a sweep kernel is chosen for, each on its own, as each weighs the
+// kernels' steps differently: the columns between two flush points, a short
+// run from each row (`whole` false), and a whole picture as one run (the
+// sweep without flush points), at 3 or 4 bytes a pixel.
+struct SweepJob {
+  bool whole = false;
+  int32_t bytes_per_pixel = 3;
+};
 
-// ChooseSweepKernel(SweepKernels()), chosen at the first call.
-BlockKernel FastestSweepKernel();
+// The job's sample, timed to choose its kernel: 25 columns of 48 rows of a
+// picture 400 pixels wide, or a run of 4 KiB.
+void RunSweepSample(BlockKernel kernel, const SweepJob& job);
+
+// The kernel of `kernels` (fastest first, the plain one last) that `job`
+// uses (base/cpu_kernels_internal.h): the fastest on the job's sample of
+// those this machine runs and that agree with the plain one, or the one
+// `setting` forces.
+BlockKernel ChooseSweepKernel(
+    std::span<const SweepKernel> kernels, const SweepJob& job,
+    const base::internal::KernelSetting& setting = base::internal::ProcessKernelSetting());
+
+// ChooseSweepKernel(SweepKernels(), job), chosen at each job's first use;
+// pixels of more than 4 bytes go through the plain kernel.
+BlockKernel SweepKernelFor(const SweepJob& job);
 
 }  // namespace brightness::internal
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <random>
 #include <span>
@@ -69,25 +71,46 @@ void CheckKernel(const SweepKernel& kernel, const Shape& shape, size_t misalign,
   }
 }
 
+constexpr SweepJob kJobs[] = {{false, 3}, {true, 3}, {false, 4}, {true, 4}};
+
 TEST(SweepKernelsTest, ThePlainKernelComesLastAndRunsEverywhere) {
   const std::span<const SweepKernel> kernels = SweepKernels();
   ASSERT_FALSE(kernels.empty());
   EXPECT_EQ(kernels.back().name(), "plain");
   EXPECT_TRUE(kernels.back().Runs());
-  bool fastest_found = false;
-  for (const SweepKernel& kernel : kernels) {
-    if (kernel.Runs()) {
-      EXPECT_EQ(FastestSweepKernel(), kernel.run) << "the first one that runs is the fastest";
-      fastest_found = true;
-      break;
-    }
-  }
-  EXPECT_TRUE(fastest_found);
 #if defined(__aarch64__)
-  // Every 64-bit ARM processor has NEON: its kernel leads and is chosen.
+  // Every 64-bit ARM processor has NEON: its kernel leads.
   EXPECT_EQ(kernels.front().name(), "neon");
-  EXPECT_EQ(FastestSweepKernel(), kernels.front().run);
 #endif
+}
+
+// Whatever the timing found, each job runs one of the kernels that this
+// processor runs; pixels of more than 4 bytes go through the plain one.
+TEST(SweepKernelsTest, EachJobRunsAKernelThisProcessorRuns) {
+  for (const SweepJob& job : kJobs) {
+    const BlockKernel chosen = SweepKernelFor(job);
+    EXPECT_TRUE(std::ranges::any_of(
+        SweepKernels(),
+        [chosen](const SweepKernel& kernel) { return kernel.run == chosen && kernel.Runs(); }))
+        << "whole " << job.whole << " C=" << job.bytes_per_pixel;
+  }
+  EXPECT_EQ(SweepKernelFor({true, 6}), SweepKernels().back().run);
+}
+
+// Run by ctest with BRIGHTNESS_KERNELS set (tests/brightness/CMakeLists.txt):
+// every job then runs the kernel it names.
+TEST(SweepKernelsTest, TheSettingForcesItsKernelOnEveryJob) {
+  const char* setting = std::getenv("BRIGHTNESS_KERNELS");
+  if (setting == nullptr) GTEST_SKIP() << "BRIGHTNESS_KERNELS is not set";
+  const SweepKernel* named = nullptr;
+  for (const SweepKernel& kernel : SweepKernels()) {
+    if (kernel.name() == setting && kernel.Runs()) named = &kernel;
+  }
+  if (named == nullptr) GTEST_SKIP() << "this processor runs no kernel named " << setting;
+  for (const SweepJob& job : kJobs) {
+    EXPECT_EQ(SweepKernelFor(job), named->run)
+        << setting << ", whole " << job.whole << " C=" << job.bytes_per_pixel;
+  }
 }
 
 // Each kernel compiled in, one test each; a kernel this processor cannot run
@@ -253,26 +276,57 @@ constexpr FaultyKernel kFaultyKernels[] = {
     {"leaves the last row", WrongInTheLastRow},
 };
 
+// The check as every job makes it, without the timing that follows it.
+BlockKernel FirstThatAgrees(std::span<const SweepKernel> kernels) {
+  return base::internal::FastestAgreeingVariant("the sweep", kernels, AgreesWithPlain);
+}
+
 TEST(SweepKernelsTest, AKernelThatDiffersIsPassedOverForTheNextOne) {
   using base::internal::InstructionSet;
   const SweepKernel& plain = SweepKernels().back();
-  // The fastest real kernel that this processor runs, which must be chosen
+  // The first real kernel that this processor runs, which must be chosen
   // after the faulty one (the plain one where no vector kernel runs).
-  const BlockKernel next = ChooseSweepKernel(SweepKernels());
+  const BlockKernel next = FirstThatAgrees(SweepKernels());
   for (const FaultyKernel& faulty : kFaultyKernels) {
     SCOPED_TRACE(faulty.fault);
     EXPECT_FALSE(AgreesWithPlain(faulty.run, plain.run));
     const SweepKernel with_next[] = {
         {InstructionSet::kPlain, faulty.run}, {InstructionSet::kPlain, next}, plain};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ChooseSweepKernel(with_next), next);
+    EXPECT_EQ(FirstThatAgrees(with_next), next);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "The plain kernel of the sweep gives other bytes than the plain loop on this "
               "processor; it is not used.\n");
     const SweepKernel alone[] = {{InstructionSet::kPlain, faulty.run}, plain};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ChooseSweepKernel(alone), plain.run);
+    EXPECT_EQ(FirstThatAgrees(alone), plain.run);
     testing::internal::GetCapturedStderr();
+    // Nor is it chosen when it would be the fastest: the check comes first.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ChooseSweepKernel(alone, {false, 3}, {}), plain.run);
+    testing::internal::GetCapturedStderr();
+  }
+}
+
+// Right, but doing the plain kernel's work 30 times over (on a copy) before
+// doing it once: the timing of each job's sample must pass it over for the
+// plain kernel itself, with a margin no noise closes.
+void RightButSlow(const RunBlock& block, const ByteTable& table) {
+  std::vector<uint8_t> scratch(block.bytes.begin(), block.bytes.end());
+  RunBlock on_scratch = block;
+  on_scratch.bytes = scratch;
+  for (int i = 0; i < 30; ++i) Plain(on_scratch, table);
+  Plain(block, table);
+}
+
+TEST(SweepKernelsTest, ASlowerKernelThatAgreesIsPassedOverForAFasterOne) {
+  using base::internal::InstructionSet;
+  const SweepKernel& plain = SweepKernels().back();
+  EXPECT_TRUE(AgreesWithPlain(RightButSlow, plain.run));
+  const SweepKernel slow_first[] = {{InstructionSet::kPlain, RightButSlow}, plain};
+  for (const SweepJob& job : kJobs) {
+    EXPECT_EQ(ChooseSweepKernel(slow_first, job, {}), plain.run)
+        << "whole " << job.whole << " C=" << job.bytes_per_pixel;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
@@ -89,27 +90,26 @@ TEST(RowKernels, EveryTableEndsWithThePlainLoopThatRunsEverywhere) {
   }
 }
 
-// The variant that the converters call: the first that runs, as long as it
-// passes the check before first use (which every real variant does).
-TEST(RowKernels, TheFastestVariantThatRunsIsChosen) {
-  for (const Conversion& conversion : kConversions) {
-    const RowKernelVariant* first = nullptr;
-    for (const RowKernelVariant& variant : conversion.variants) {
-      if (variant.Runs()) {
-        first = &variant;
-        break;
-      }
-    }
-    ASSERT_NE(first, nullptr) << conversion.name;
-    EXPECT_EQ(gdi::internal::ChooseRowKernel(conversion.variants, conversion.src_pixel,
-                                             conversion.dst_pixel),
-              first->run)
-        << conversion.name << " " << first->name();
-#if defined(__aarch64__)
-    // Every 64-bit ARM processor has NEON: its variant leads and is chosen.
-    EXPECT_EQ(first->name(), "neon") << conversion.name;
-#endif
+// Whatever the timing found, each conversion calls one of its variants that
+// this CPU runs.
+TEST(RowKernels, EachConversionCallsAVariantThisCpuRuns) {
+  using gdi::internal::RowConversion;
+  const RowConversion conversions[] = {RowConversion::kBgr24ToBgrx32, RowConversion::kBgrx32ToBgr24,
+                                       RowConversion::kBgr24ToRgb565,
+                                       RowConversion::kRgb565ToBgr24};
+  for (size_t i = 0; i < std::size(conversions); ++i) {
+    const gdi::internal::RowKernel chosen = gdi::internal::ChosenRowKernel(conversions[i]);
+    EXPECT_TRUE(std::ranges::any_of(kConversions[i].variants, [chosen](
+                                                                  const RowKernelVariant& variant) {
+      return variant.run == chosen && variant.Runs();
+    })) << kConversions[i].name;
   }
+#if defined(__aarch64__)
+  // Every 64-bit ARM processor has NEON: its variant leads.
+  for (const Conversion& conversion : kConversions) {
+    EXPECT_EQ(conversion.variants.front().name(), "neon") << conversion.name;
+  }
+#endif
 }
 
 TEST(RowKernels, PlainLoopMatchesThePixelModel) {
@@ -259,28 +259,57 @@ constexpr FaultyKernel kFaultyKernels[] = {
     {"leaves the last pixel", LeavesTheLastPixel},
 };
 
+// The check as every conversion makes it, without the timing that follows.
+gdi::internal::RowKernel FirstThatAgrees(std::span<const RowKernelVariant> variants) {
+  return base::internal::FastestAgreeingVariant(
+      "the row conversions", variants,
+      [](gdi::internal::RowKernel candidate, gdi::internal::RowKernel plain) {
+        return gdi::internal::AgreesWithPlain(candidate, plain, 3, 4);
+      });
+}
+
 TEST(RowKernels, AVariantThatDiffersIsPassedOverForTheNextOne) {
   using base::internal::InstructionSet;
   const std::span<const RowKernelVariant> variants = gdi::internal::Bgr24ToBgrx32Variants();
   const RowKernelVariant& plain = variants.back();
-  // The fastest real variant that this processor runs, which must be chosen
+  // The first real variant that this processor runs, which must be chosen
   // after the faulty one (the plain loop where no vector variant runs).
-  const gdi::internal::RowKernel next = gdi::internal::ChooseRowKernel(variants, 3, 4);
+  const gdi::internal::RowKernel next = FirstThatAgrees(variants);
   for (const FaultyKernel& faulty : kFaultyKernels) {
     SCOPED_TRACE(faulty.fault);
     EXPECT_FALSE(gdi::internal::AgreesWithPlain(faulty.run, plain.run, 3, 4));
     const RowKernelVariant with_next[] = {
         {InstructionSet::kPlain, faulty.run}, {InstructionSet::kPlain, next}, plain};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(gdi::internal::ChooseRowKernel(with_next, 3, 4), next);
+    EXPECT_EQ(FirstThatAgrees(with_next), next);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "The plain kernel of the row conversions gives other bytes than the plain loop on "
               "this processor; it is not used.\n");
     const RowKernelVariant alone[] = {{InstructionSet::kPlain, faulty.run}, plain};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(gdi::internal::ChooseRowKernel(alone, 3, 4), plain.run);
+    EXPECT_EQ(FirstThatAgrees(alone), plain.run);
+    testing::internal::GetCapturedStderr();
+    // Nor is it chosen when it would be the fastest: the check comes first.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(gdi::internal::ChooseRowKernel(alone, 3, 4, {}), plain.run);
     testing::internal::GetCapturedStderr();
   }
+}
+
+// Right, but converting the row 30 times over before converting it once:
+// the timing of the conversion's sample must pass it over for the plain loop.
+void RightButSlow(std::span<const uint8_t> src, std::span<uint8_t> dst) {
+  std::vector<uint8_t> scratch(dst.size());
+  for (int i = 0; i < 30; ++i) PlainBgr24ToBgrx32(src, scratch);
+  PlainBgr24ToBgrx32(src, dst);
+}
+
+TEST(RowKernels, ASlowerVariantThatAgreesIsPassedOverForAFasterOne) {
+  using base::internal::InstructionSet;
+  const RowKernelVariant& plain = gdi::internal::Bgr24ToBgrx32Variants().back();
+  EXPECT_TRUE(gdi::internal::AgreesWithPlain(RightButSlow, plain.run, 3, 4));
+  const RowKernelVariant slow_first[] = {{InstructionSet::kPlain, RightButSlow}, plain};
+  EXPECT_EQ(gdi::internal::ChooseRowKernel(slow_first, 3, 4, {}), plain.run);
 }
 
 }  // namespace

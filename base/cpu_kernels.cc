@@ -1,0 +1,173 @@
+#include "base/cpu_kernels_internal.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+namespace base::internal {
+namespace {
+
+constexpr std::array kEverySet = {InstructionSet::kPlain, InstructionSet::kSsse3,
+                                  InstructionSet::kAvx2, InstructionSet::kAvx512Vbmi,
+                                  InstructionSet::kNeon};
+
+void Say(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+using Clock = std::chrono::steady_clock;
+
+// A timed round of one candidate lasts at least this long: the clock reads
+// in some tens of nanoseconds, and a fast kernel's sample can take less.
+constexpr std::chrono::nanoseconds kLeastRound{1500};
+// Rounds after the first, which calibrates each candidate's repetitions.
+constexpr int kRounds = 5;
+// A candidate this many times slower than the best in the first round cannot
+// come within a few per cent of it by noise.
+constexpr double kHopelesslySlower = 3.0;
+
+// Seconds of `repeats` runs of candidate i.
+double Seconds(const RunCandidate& run, size_t i, int repeats) {
+  const Clock::time_point start = Clock::now();
+  for (int r = 0; r < repeats; ++r) run(i);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+bool CpuRuns(InstructionSet set) {
+  switch (set) {
+    case InstructionSet::kPlain:
+      return true;
+#if defined(__x86_64__)
+    case InstructionSet::kSsse3:
+      return __builtin_cpu_supports("ssse3");
+    case InstructionSet::kAvx2:
+      return __builtin_cpu_supports("avx2");
+    case InstructionSet::kAvx512Vbmi:
+      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+             __builtin_cpu_supports("avx512vbmi");
+#endif
+#if defined(__aarch64__)
+    case InstructionSet::kNeon:
+      return true;  // Advanced SIMD is part of every 64-bit ARM processor
+#endif
+    default:
+      return false;
+  }
+}
+
+std::string_view NameOf(InstructionSet set) {
+  switch (set) {
+    case InstructionSet::kPlain:
+      return "plain";
+    case InstructionSet::kSsse3:
+      return "ssse3";
+    case InstructionSet::kAvx2:
+      return "avx2";
+    case InstructionSet::kAvx512Vbmi:
+      return "avx512vbmi";
+    case InstructionSet::kNeon:
+      return "neon";
+  }
+  return "unknown";
+}
+
+KernelSetting KernelSettingOf(const char* value) {
+  if (value == nullptr || *value == '\0') return {};
+  const std::string_view name(value);
+  for (const InstructionSet set : kEverySet) {
+    if (NameOf(set) != name) continue;
+    if (!CpuRuns(set)) {
+      return {std::nullopt, "BRIGHTNESS_KERNELS=" + std::string(name) +
+                                ": this processor cannot run those kernels; each is chosen "
+                                "as usual."};
+    }
+    return {set, ""};
+  }
+  std::string names;
+  for (const InstructionSet set : kEverySet) {
+    names += names.empty() ? "" : ", ";
+    names += NameOf(set);
+  }
+  return {std::nullopt, "BRIGHTNESS_KERNELS=" + std::string(name) + " names no kernels (" + names +
+                            " do); each is chosen as usual."};
+}
+
+const KernelSetting& ProcessKernelSetting() {
+  static const KernelSetting setting = [] {
+    KernelSetting read = KernelSettingOf(std::getenv("BRIGHTNESS_KERNELS"));
+    if (!read.complaint.empty()) Say(read.complaint);
+    return read;
+  }();
+  return setting;
+}
+
+std::vector<double> BestTimesOfRounds(size_t candidates, const RunCandidate& run) {
+  std::vector<double> best(candidates, std::numeric_limits<double>::infinity());
+  std::vector<int> repeats(candidates, 1);
+  // The first round warms caches and code and finds how many runs make a
+  // round long enough to time; its times count too.
+  for (size_t i = 0; i < candidates; ++i) {
+    double seconds = Seconds(run, i, 1);
+    while (seconds < std::chrono::duration<double>(kLeastRound).count() && repeats[i] < 4096) {
+      repeats[i] *= 2;
+      seconds = Seconds(run, i, repeats[i]);
+    }
+    best[i] = seconds / repeats[i];
+  }
+  const double fastest = *std::min_element(best.begin(), best.end());
+  std::vector<bool> timed(candidates);
+  for (size_t i = 0; i < candidates; ++i) timed[i] = best[i] <= kHopelesslySlower * fastest;
+  // Each round starts with another candidate, so that none is always timed
+  // right after the same one.
+  for (int round = 0; round < kRounds; ++round) {
+    for (size_t k = 0; k < candidates; ++k) {
+      const size_t i = (k + static_cast<size_t>(round)) % candidates;
+      if (!timed[i]) continue;
+      best[i] = std::min(best[i], Seconds(run, i, repeats[i]) / repeats[i]);
+    }
+  }
+  return best;
+}
+
+size_t ChooseVariant(std::string_view job, std::span<const InstructionSet> sets,
+                     const std::function<bool(size_t)>& agrees, const TimeCandidates& time,
+                     const KernelSetting& setting) {
+  const size_t plain = sets.size() - 1;
+  // Said once per job, at its first use: the program goes on with another
+  // kernel, and whoever reads its output learns why.
+  const auto checked = [&](size_t i) {
+    if (i == plain || agrees(i)) return true;
+    const std::string_view name = NameOf(sets[i]);
+    std::fprintf(stderr,
+                 "The %.*s kernel of %.*s gives other bytes than the plain loop on this "
+                 "processor; it is not used.\n",
+                 static_cast<int>(name.size()), name.data(), static_cast<int>(job.size()),
+                 job.data());
+    return false;
+  };
+  std::optional<size_t> refused;
+  if (setting.forced) {
+    for (size_t i = 0; i < sets.size(); ++i) {
+      if (sets[i] != *setting.forced || !CpuRuns(sets[i])) continue;
+      if (checked(i)) return i;
+      refused = i;
+      break;
+    }
+  }
+  std::vector<size_t> passing;
+  for (size_t i = 0; i < sets.size(); ++i) {
+    if (i == refused || !CpuRuns(sets[i])) continue;
+    if (checked(i)) passing.push_back(i);
+  }
+  if (!time || passing.size() == 1) return passing.front();
+  const std::vector<double> seconds = time(passing);
+  return passing[static_cast<size_t>(std::min_element(seconds.begin(), seconds.end()) -
+                                     seconds.begin())];
+}
+
+}  // namespace base::internal
