@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::nanoseconds kLeastRound{1500};
 // Rounds after the first, which calibrates each candidate's repetitions.
 constexpr int kRounds = 5;
-// A candidate this many times slower than the best in the first round cannot
+// A candidate this many times slower than the best after two timings cannot
 // come within a few per cent of it by noise.
 constexpr double kHopelesslySlower = 3.0;
 
@@ -109,8 +109,11 @@ const KernelSetting& ProcessKernelSetting() {
 std::vector<double> BestTimesOfRounds(size_t candidates, const RunCandidate& run) {
   std::vector<double> best(candidates, std::numeric_limits<double>::infinity());
   std::vector<int> repeats(candidates, 1);
-  // The first round warms caches and code and finds how many runs make a
-  // round long enough to time; its times count too.
+  // One run of each untimed: it brings the sample and the code into the
+  // caches, and a processor's first instructions of a wider set in a process
+  // can take far longer than any later ones (tens of microseconds, measured).
+  for (size_t i = 0; i < candidates; ++i) run(i);
+  // Then how many runs make a round long enough to time; its times count.
   for (size_t i = 0; i < candidates; ++i) {
     double seconds = Seconds(run, i, 1);
     while (seconds < std::chrono::duration<double>(kLeastRound).count() && repeats[i] < 4096) {
@@ -119,16 +122,19 @@ std::vector<double> BestTimesOfRounds(size_t candidates, const RunCandidate& run
     }
     best[i] = seconds / repeats[i];
   }
-  const double fastest = *std::min_element(best.begin(), best.end());
-  std::vector<bool> timed(candidates);
-  for (size_t i = 0; i < candidates; ++i) timed[i] = best[i] <= kHopelesslySlower * fastest;
   // Each round starts with another candidate, so that none is always timed
-  // right after the same one.
+  // right after the same one. After the first, a candidate whose best is
+  // hopelessly slower than the best of all is timed no more.
+  std::vector<bool> timed(candidates, true);
   for (int round = 0; round < kRounds; ++round) {
     for (size_t k = 0; k < candidates; ++k) {
       const size_t i = (k + static_cast<size_t>(round)) % candidates;
       if (!timed[i]) continue;
       best[i] = std::min(best[i], Seconds(run, i, repeats[i]) / repeats[i]);
+    }
+    if (round == 0) {
+      const double fastest = *std::min_element(best.begin(), best.end());
+      for (size_t i = 0; i < candidates; ++i) timed[i] = best[i] <= kHopelesslySlower * fastest;
     }
   }
   return best;

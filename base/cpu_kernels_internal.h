@@ -68,8 +68,8 @@ KernelSetting KernelSettingOf(const char* value);
 const KernelSetting& ProcessKernelSetting();
 
 // Seconds one run of candidate i takes, for each i < `candidates`, the best
-// of a few alternating rounds; a candidate that is several times slower than
-// the best in the first round is not timed again.
+// of a few alternating rounds after an untimed run of each; a candidate that
+// is several times slower than the best after two rounds is not timed again.
 using RunCandidate = std::function<void(size_t)>;
 std::vector<double> BestTimesOfRounds(size_t candidates, const RunCandidate& run);
 
