@@ -1,10 +1,12 @@
-// brightness-bench's main: names the processor and the kernels chosen in the
-// report's context, then runs the benchmarks. It sets nothing for the whole
+// brightness-bench's main: names the processor, the kernel chosen for each
+// job and what choosing them all cost at their first use in the report's
+// context, then runs the benchmarks. It sets nothing for the whole
 // process (allocator, environment, locale) that the program does not set, so
 // that the code under test allocates and runs as in the program; the
 // baselines place their own buffers (bench/baseline_buffers.h).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
 #include <span>
 #include <string>
@@ -77,7 +79,28 @@ void AddChosenKernels() {
 
 }  // namespace
 
+// Microseconds that every job's first use spends choosing its kernel, in
+// this fresh process as in the program: each check (the sweep's shared by
+// its jobs), each timing, and the processor's first wide instructions.
+double FirstChoicesMicroseconds() {
+  const auto start = std::chrono::steady_clock::now();
+  for (const int32_t c : {3, 4})
+    for (const bool whole : {false, true}) {
+      benchmark::DoNotOptimize(brightness::internal::SweepKernelFor({whole, c}));
+    }
+  using gdi::internal::RowConversion;
+  for (const RowConversion conversion :
+       {RowConversion::kBgr24ToBgrx32, RowConversion::kBgrx32ToBgr24, RowConversion::kBgr24ToRgb565,
+        RowConversion::kRgb565ToBgr24}) {
+    benchmark::DoNotOptimize(gdi::internal::ChosenRowKernel(conversion));
+  }
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
 int main(int argc, char** argv) {
+  const double choices_us = FirstChoicesMicroseconds();
+  benchmark::AddCustomContext("kernel_choices_us", std::to_string(choices_us));
   benchmark::AddCustomContext("processor", ProcessorName());
   benchmark::AddCustomContext("vector_extensions", VectorExtensions());
   AddChosenKernels();

@@ -2,8 +2,9 @@
 # Runs the benchmarks behind README's table and writes the table into README
 # between its two marker lines: each target with its figure, the figure's
 # range and spread over 5 runs, and whether it is met; then each change by
-# its parts, timed on their own and as the change reports them; the
-# processor, the kernels chosen and the load on the machine.
+# its parts, timed on their own and as the change reports them; each job's
+# kernels side by side, the chosen one first; the processor, the kernels
+# chosen and the load on the machine.
 #
 # Usage: bench/readme_table.sh [BUILD_DIR [CPU [STARTS]]]   (defaults: build, 14, 20)
 #
@@ -30,7 +31,7 @@ if [[ ${REUSE:-0} != 1 ]]; then
   cut -d' ' -f1-3 /proc/loadavg >"$work/load_before.txt"
   taskset -c "$cpu" "$build/bench/brightness-bench" "${repeat[@]}" \
     --benchmark_out="$work/brightness.json" \
-    --benchmark_filter='BM_Sweep/|BM_SweepKernel/|BM_KernelBound/|BM_Memcpy/|BM_CoreClock|ChangeParts/'
+    --benchmark_filter='BM_Sweep/|BM_SweepWith/|BM_SweepKernel/|BM_KernelBound/|BM_Memcpy/|BM_CoreClock|ChangeParts/|BM_RowConversion/|BM_KernelChoices'
   taskset -c "$cpu" "$build/bench/window-bench" "${repeat[@]}" --benchmark_out="$work/window.json" \
     --benchmark_filter='BM_ClickToLastRepaint|BM_BareRepaints'
   : >"$work/startup.json"
@@ -70,9 +71,30 @@ def parts(n; w; h; a): "BM_\(n)ChangeParts/\(w)/\(h)/\(a)";
 def sizes: [[400, 300], [4000, 3000]];
 def fig(x): if x >= 1000 then "\(r(x / 1000; 2)) ms" else "\(r(x; 1)) µs" end;
 def cell(s): "\(r(s.m; 2)) (\(range(s; 2)))";
+# The runs of a benchmark that ran (a variant this processor cannot run is
+# skipped with an error).
+def ran(name): name as $name | runs($name) | map(select(.error_occurred != true));
+def variants: ["avx512vbmi", "avx2", "ssse3", "neon", "plain"];
+# Each job at each size: its name, the benchmark of variant v, the kernel
+# chosen for it.
+def jobs: $b[0].context as $c | [
+  ([3, 4][] as $p | sizes[] as [$w, $h] |
+    {job: "sweep with flush points, \($w) × \($h) × \($p)", bench: "BM_SweepWith/%/\($w)/\($h)/\($p)/1", chosen: $c["kernel_sweep_blocks_\($p)"]},
+    {job: "sweep without flush points, \($w) × \($h) × \($p)", bench: "BM_SweepWith/%/\($w)/\($h)/\($p)/0", chosen: $c["kernel_sweep_whole_\($p)"]}),
+  (["Bgr24ToBgrx32", "Bgrx32ToBgr24", "Bgr24ToRgb565", "Rgb565ToBgr24"][] as $k | sizes[] as [$w, $h] |
+    {job: "`\($k)`, \($w) × \($h)", bench: "BM_RowConversion/\($k)/%/\($w)/\($h)", chosen: $c["kernel_\($k)"]})];
+def of_variant(j; v): v as $v | j.bench | sub("%"; $v);
+def present(j): [variants[] | . as $v | select((ran(of_variant(j; $v)) | length) > 0)];
+# Per repetition, the chosen variant's time over the fastest variant's.
+def chosen_x_fastest(j): present(j) as $vs |
+  [(ran(of_variant(j; j.chosen)) | keys[]) as $i |
+    ran(of_variant(j; j.chosen))[$i].real_time / ([$vs[] | . as $v | ran(of_variant(j; $v))[$i].real_time] | min)] | stats;
+def vcell(j; v): ran(of_variant(j; v)) as $r |
+  ([$r[] | us] | stats) as $t | ([$r[] | .x_memcpy] | stats) as $x |
+  "\(fig($t.m)), \(r($x.m; 2))× (\(spread($x)))";
 
 $b[0].context as $c |
-"Processor: \($c.processor), vector extensions found by the CPU check: \($c.vector_extensions); sweep kernel `\($c.sweep_kernel)`; core clock \(r(of("BM_CoreClock"; .GHz).m; 2)) GHz (a chain of dependent additions). 5 repetitions pinned to CPU \($cpu); start-up 5 runs of \($starts) starts each. Load average \($before | rtrimstr("\n")) before, \($after | rtrimstr("\n")) after (the machine is shared).",
+"Processor: \($c.processor), vector extensions found by the CPU check: \($c.vector_extensions); sweep kernels `\($c.kernel_sweep_blocks_3)` / `\($c.kernel_sweep_blocks_4)` (blocks between flush points, 3 / 4 bytes a pixel), `\($c.kernel_sweep_whole_3)` / `\($c.kernel_sweep_whole_4)` (whole pictures); row kernels `\($c.kernel_Bgr24ToBgrx32)`, `\($c.kernel_Bgrx32ToBgr24)`, `\($c.kernel_Bgr24ToRgb565)`, `\($c.kernel_Rgb565ToBgr24)`; core clock \(r(of("BM_CoreClock"; .GHz).m; 2)) GHz (a chain of dependent additions). 5 repetitions pinned to CPU \($cpu); start-up 5 runs of \($starts) starts each. Load average \($before | rtrimstr("\n")) before, \($after | rtrimstr("\n")) after (the machine is shared).",
 "",
 "Figures: the median of 5 runs, their range, and their spread (largest − smallest) / median.",
 "",
@@ -89,9 +111,23 @@ $b[0].context as $c |
 ([3, 4][] as $p |
   row("`BM_SweepKernel/avx2/400/300/\($p)`: the AVX2 kernel over its bound";
       of("BM_SweepKernel/avx2/400/300/\($p)"; .x_bound); "×"; "≤ 1.1×"; 1.1)),
-(sizes[] as [$w, $h] | [3, 4][] as $p |
-  row("`BM_Sweep/\($w)/\($h)/\($p)/1`: the sweep with flush points over the same pass without them";
-      of("BM_Sweep/\($w)/\($h)/\($p)/1"; .x_noflush); "×"; "≤ 1.5×"; 1.5)),
+(sizes[] as [$w, $h] | [3, 4][] as $p | "BM_SweepWith/avx512vbmi/\($w)/\($h)/\($p)/1" as $n |
+  select((ran($n) | length) > 0) |
+  row("`\($n)`: the sweep with flush points, VBMI kernel, over `memcpy`";
+      of($n; .x_memcpy); "×"; (if $w == 400 then "≤ 3.0×" else "≤ 2.5×" end); (if $w == 400 then 3.0 else 2.5 end))),
+([3, 4][] as $p | "BM_SweepWith/avx2/400/300/\($p)/1" as $n | select((ran($n) | length) > 0) |
+  row("`\($n)`: the sweep with flush points, AVX2 kernel, over its pass without them";
+      of($n; .x_noflush); "×"; "≤ 1.3×"; 1.3)),
+([3, 4][] as $p | "BM_SweepWith/avx2/4000/3000/\($p)/1" as $n | select((ran($n) | length) > 0) |
+  row("`\($n)`: the sweep with flush points, AVX2 kernel, over `memcpy`";
+      of($n; .x_memcpy); "×"; "≤ 2.5×"; 2.5)),
+(jobs[] as $j |
+  row("\($j.job): the chosen kernel (`\($j.chosen)`) over the fastest of \(present($j) | join(", "))";
+      chosen_x_fastest($j); "×"; "≤ 1.05×"; 1.05)),
+row("every job's kernel chosen at its first use (checks and timings), in a fresh process, µs";
+    [$b[0].context.kernel_choices_us | tonumber] | stats; " µs"; "≤ 1000 µs"; 1000),
+row("`BM_KernelChoices`: every job's choice again, the sweep's checks already made, µs";
+    of("BM_KernelChoices"; us); " µs"; "≤ 1000 µs"; 1000),
 ([0, 1][] as $k | "BM_ClickToLastRepaint/\($k)" as $n | "\(["DIB", "BitmapBits"][$k]) button" as $b |
   row("`\($n)` (\($b)) over the change's own time plus 4 bare repaints (click \(r(of($n; .median_ms).m; 2)) ms, change \(r(of($n; .change_ms).m; 2)) ms, 17 bare repaints \(r(of($n; .bare_ms).m; 2)) ms)";
       of($n; .x_change_4); "×"; "≤ 1.0×"; 1.0),
@@ -107,7 +143,14 @@ row("peak resident size, over the plain Qt program's (\($s | map(.program.peak_r
 "| picture | sweep | `memcpy` | bound | over `memcpy` | over the bound |",
 "|---|---|---|---|---|---|",
 (sizes[] as [$w, $h] | [3, 4][] as $p | "BM_Sweep/\($w)/\($h)/\($p)/0" as $n |
-  "| \($w) × \($h) × \($p) | \(fig(of($n; us).m)) | \(fig(of("BM_Memcpy/\($w)/\($h)/\($p)"; us).m)) | \(fig(of("BM_KernelBound/\($c.sweep_kernel)/\($w)/\($h)/\($p)"; us).m)) | \(cell(of($n; .x_memcpy))) | \(cell(of($n; .x_bound))) |"),
+  "| \($w) × \($h) × \($p) | \(fig(of($n; us).m)) | \(fig(of("BM_Memcpy/\($w)/\($h)/\($p)"; us).m)) | \(fig(of("BM_KernelBound/\($c["kernel_sweep_whole_\($p)"])/\($w)/\($h)/\($p)"; us).m)) | \(cell(of($n; .x_memcpy))) | \(cell(of($n; .x_bound))) |"),
+"",
+"Each job's kernels side by side (`BM_SweepWith/<set>/…`, the sweep with every block through one kernel; `BM_RowConversion/<conversion>/<set>/…`, a picture's rows through one kernel): the time, median of 5 runs, and the time over `memcpy` of the same bytes (of the device side's bytes for the row conversions) with its spread over the 5 runs; the kernel the program chooses first:",
+"",
+"| job | chosen kernel | \(variants | join(" | ")) |",
+"|---|---|\(variants | map("---|") | join(""))",
+(jobs[] as $j | present($j) as $vs |
+  "| \($j.job) | `\($j.chosen)`: \(vcell($j; $j.chosen)) | \([variants[] | . as $v | if ($vs | index($v)) != null then vcell($j; $v) else "–" end] | join(" | ")) |"),
 "",
 "Each change by its parts (`BM_…ChangeParts`, 32 bits per pixel): the whole change (d), reading (a), the sweep with its flush points (b), the writes back (c), each timed on its own, medians; the same three parts as the whole change reports them of itself (`bitmap::ChangeCost`, the figures the window shows), medians; then ratios, median (range), the parts on their own over the change's own:",
 "",
