@@ -112,7 +112,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void MapTwoPieces(
   StorePiece<kWidth>(bytes + n - kWidth, last);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void MapRunAvx512(
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline void MapRunAvx512(
     uint8_t* bytes, size_t n, const Avx512Table& t, __mmask64 keep, const ByteTable& table,
     size_t bytes_per_pixel) {
   if (n >= 64) {
@@ -128,6 +128,39 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline void MapRunAvx512(
   MapRunPlain({bytes, n}, table, bytes_per_pixel);
 }
 
+// Rows whose runs end in 1..32 bytes past their whole vectors, such as the
+// 75 bytes of 25 columns of 3 bytes: that end is covered by the run's last
+// 32 bytes, and the ends of two rows share one vector, one in each half.
+// Both ends are loaded and mapped before any byte of their rows is stored.
+// A quarter fewer lookups than a last piece for each row.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void MapRowPairsAvx512(
+    const RunBlock& block, const Avx512Table& t, __mmask64 keep, const ByteTable& table, size_t c) {
+  const size_t n = block.run_bytes;
+  const size_t whole = n - n % 64;
+  size_t r = 0;
+  for (; r + 1 < block.rows; r += 2) {
+    PrefetchRunAhead(block, r);
+    PrefetchRunAhead(block, r + 1);
+    uint8_t* const first = block.bytes.data() + r * block.stride;
+    uint8_t* const second = first + block.stride;
+    const __m512i ends = MapVectorAvx512(
+        _mm512_inserti64x4(LoadPiece<32>(first + n - 32),
+                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + n - 32)),
+                           1),
+        t, keep);
+    for (size_t i = 0; i < whole; i += 64) {
+      StorePiece<64>(first + i, MappedPiece<64>(first + i, t, keep));
+    }
+    for (size_t i = 0; i < whole; i += 64) {
+      StorePiece<64>(second + i, MappedPiece<64>(second + i, t, keep));
+    }
+    StorePiece<32>(first + n - 32, ends);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(second + n - 32),
+                        _mm512_extracti64x4_epi64(ends, 1));
+  }
+  if (r < block.rows) MapRunAvx512(block.bytes.data() + r * block.stride, n, t, keep, table, c);
+}
+
 }  // namespace
 
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void MapBlockAvx512(const RunBlock& block,
@@ -136,6 +169,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void MapBlockAvx512(const
   const Avx512Table t = MakeAvx512Table(table);
   const __mmask64 keep = block.bytes_per_pixel == 4 ? kFourthBytes : 0;
   const auto c = static_cast<size_t>(block.bytes_per_pixel);
+  const size_t past_whole = block.run_bytes % 64;
+  if (block.run_bytes >= 64 && past_whole != 0 && past_whole <= 32) {
+    return MapRowPairsAvx512(block, t, keep, table, c);
+  }
   for (size_t r = 0; r < block.rows; ++r) {
     PrefetchRunAhead(block, r);
     MapRunAvx512(block.bytes.data() + r * block.stride, block.run_bytes, t, keep, table, c);
