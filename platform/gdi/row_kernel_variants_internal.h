@@ -36,6 +36,8 @@ void Bgr24ToBgrx32Plain(std::span<const uint8_t> src, std::span<uint8_t> dst);
 void Bgrx32ToBgr24Plain(std::span<const uint8_t> src, std::span<uint8_t> dst);
 void Bgr24ToRgb565Plain(std::span<const uint8_t> src, std::span<uint8_t> dst);
 void Rgb565ToBgr24Plain(std::span<const uint8_t> src, std::span<uint8_t> dst);
+void Bgr24ToRgb555Plain(std::span<const uint8_t> src, std::span<uint8_t> dst);
+void Rgb555ToBgr24Plain(std::span<const uint8_t> src, std::span<uint8_t> dst);
 
 #if defined(__x86_64__)
 void Bgr24ToBgrx32Ssse3(std::span<const uint8_t> src, std::span<uint8_t> dst);

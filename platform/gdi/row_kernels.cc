@@ -19,32 +19,6 @@ namespace {
 
 using base::internal::InstructionSet;
 
-uint8_t Widen5(unsigned level) { return static_cast<uint8_t>((level << 3) | (level >> 2)); }
-
-void Bgr24ToRgb555Plain(std::span<const uint8_t> src, std::span<uint8_t> dst) {
-  const size_t n = Pixels(src, kBgrBytes, dst, k565Bytes);
-  const uint8_t* __restrict s = src.data();
-  uint8_t* __restrict d = dst.data();
-  for (size_t x = 0; x < n; ++x) {
-    const unsigned v = ((unsigned{s[3 * x + 2]} >> 3) << 10) |
-                       ((unsigned{s[3 * x + 1]} >> 3) << 5) | (unsigned{s[3 * x]} >> 3);
-    d[2 * x] = static_cast<uint8_t>(v & 0xFFu);
-    d[2 * x + 1] = static_cast<uint8_t>(v >> 8);
-  }
-}
-
-void Rgb555ToBgr24Plain(std::span<const uint8_t> src, std::span<uint8_t> dst) {
-  const size_t n = Pixels(src, k565Bytes, dst, kBgrBytes);
-  const uint8_t* __restrict s = src.data();
-  uint8_t* __restrict d = dst.data();
-  for (size_t x = 0; x < n; ++x) {
-    const unsigned v = unsigned{s[2 * x]} | (unsigned{s[2 * x + 1]} << 8);
-    d[3 * x] = Widen5(v & 0x1Fu);
-    d[3 * x + 1] = Widen5((v >> 5) & 0x1Fu);
-    d[3 * x + 2] = Widen5((v >> 10) & 0x1Fu);
-  }
-}
-
 #if defined(__x86_64__)
 
 constexpr RowKernelVariant kBgr24ToBgrx32[] = {
