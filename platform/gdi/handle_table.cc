@@ -23,11 +23,30 @@ HandleTable& HandleTable::Locked::Table() {
   return table;
 }
 
+std::optional<size_t> HandleTable::SlotOf(HGDIOBJ h) const {
+  if (h <= 0) return std::nullopt;
+  const auto bits = static_cast<uint32_t>(h);
+  const size_t index = bits & ((uint32_t{1} << kSlotBits) - 1);
+  if (index == 0 || index > slots_.size()) return std::nullopt;
+  if (slots_[index - 1].generation != bits >> kSlotBits) return std::nullopt;
+  return index - 1;
+}
+
 bool HandleTable::Remove(HGDIOBJ h) {
   DeviceBitmap* bitmap = Find<DeviceBitmap>(h);
   if (bitmap == nullptr && Find<Context>(h) == nullptr) return false;
   if (bitmap != nullptr) Release(bitmap->bits);
-  objects_[static_cast<size_t>(h) - 1] = std::monostate{};
+  const size_t slot = *SlotOf(h);
+  slots_[slot].object = std::monostate{};
+  // The slot serves again one generation on; `h` names it no more.
+  if (slots_[slot].generation < kLastGeneration) {
+    ++slots_[slot].generation;
+    try {
+      free_slots_.push_back(slot);
+    } catch (const std::bad_alloc&) {
+      // Without room to note it, the slot is not used again.
+    }
+  }
   return true;
 }
 

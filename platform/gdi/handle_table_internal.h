@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -57,8 +59,13 @@ using Object = std::variant<std::monostate, DeviceBitmap, Context>;
 // are behind their pointer, which AccessBitmap's spans rely on.
 static_assert(std::is_nothrow_move_constructible_v<Object>);
 
-// Handle h names objects_[h - 1]. A deleted object leaves an empty slot
-// behind, so its handle stays stale for good. Reached only through Locked.
+// A handle names a slot and the slot's generation: its low kSlotBits bits
+// are the slot's index plus one, the bits above them the generation. A
+// deleted object's slot is used again for a later object, one generation
+// on, so that the table holds as many slots as objects were ever alive at
+// once, while the old handle, naming the old generation, stays stale. A slot
+// whose generations are used up is not used again, so no handle ever names
+// two objects. Reached only through Locked.
 class HandleTable {
  public:
   // The one table with its lock held for the length of one call.
@@ -75,19 +82,28 @@ class HandleTable {
 
   // Built in place as its own alternative: moving a whole Object in makes
   // GCC 12 take the other alternatives' fields for uninitialised reads.
-  // 0 when the table holds as many objects as handles can name.
+  // 0 when every slot that handles can name holds a live object.
   template <typename T>
   HGDIOBJ Add(T object) {
-    if (objects_.size() >= kMostObjects) return 0;
-    objects_.emplace_back(std::in_place_type<T>, std::move(object));
-    return static_cast<HGDIOBJ>(objects_.size());
+    size_t slot = 0;
+    if (!free_slots_.empty()) {
+      slot = free_slots_.front();
+      free_slots_.pop_front();
+    } else if (slots_.size() < kMostSlots) {
+      slot = slots_.size();
+      slots_.emplace_back();
+    } else {
+      return 0;
+    }
+    slots_[slot].object.template emplace<T>(std::move(object));
+    return HandleOf(slot);
   }
 
   // The live object of kind T that `h` names, or null.
   template <typename T>
   T* Find(HGDIOBJ h) {
-    if (h <= 0 || static_cast<size_t>(h) > objects_.size()) return nullptr;
-    return std::get_if<T>(&objects_[static_cast<size_t>(h) - 1]);
+    const std::optional<size_t> slot = SlotOf(h);
+    return slot ? std::get_if<T>(&slots_[*slot].object) : nullptr;
   }
 
   // Deletes a live object; false for an unknown or stale handle.
@@ -103,7 +119,21 @@ class HandleTable {
   bool Unshare(DeviceBitmap& bitmap, bool whole);
 
  private:
-  static constexpr size_t kMostObjects = std::numeric_limits<HGDIOBJ>::max();
+  // 20 bits of slot and 11 of generation make a positive 32-bit handle.
+  static constexpr int kSlotBits = 20;
+  static constexpr size_t kMostSlots = (size_t{1} << kSlotBits) - 1;
+  static constexpr uint32_t kLastGeneration = (uint32_t{1} << (31 - kSlotBits)) - 1;
+
+  struct Slot {
+    Object object;
+    uint32_t generation = 0;
+  };
+
+  HGDIOBJ HandleOf(size_t slot) const {
+    return static_cast<HGDIOBJ>((slots_[slot].generation << kSlotBits) | (slot + 1));
+  }
+  // The slot that `h` names while its generation is the slot's, else nullopt.
+  std::optional<size_t> SlotOf(HGDIOBJ h) const;
 
   // Lets go of a bitmap's bytes, keeping them as a spare when no other
   // bitmap shares them.
@@ -111,7 +141,8 @@ class HandleTable {
   // A spare buffer of `size` bytes, whatever they hold, or null.
   SharedBytes TakeSpare(size_t size);
 
-  std::vector<Object> objects_;
+  std::vector<Slot> slots_;
+  std::deque<size_t> free_slots_;    // empty slots, the longest empty first
   std::vector<SharedBytes> spares_;  // oldest first; each used by no bitmap
 };
 

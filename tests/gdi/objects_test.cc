@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -250,21 +251,33 @@ TEST_F(BadHandles, DeleteObjectRefusesWhatIsNotLive) {
   EXPECT_EQ(Bytes(bitmap_.get()), before_);
 }
 
+// Made and deleted over and over, more times than a slot of the table has
+// generations: each new handle differs from every one given out before, a
+// deleted handle stays refused while a new object lives in its slot, and
+// the slots are used again, so the table does not grow.
 TEST(Handles, ADeletedHandleIsNeverGivenOutAgain) {
-  std::vector<int32_t> deleted;
-  for (int i = 0; i < 20; ++i) {
+  std::set<int32_t> given;
+  std::set<int32_t> slots;
+  gdi::HBITMAP previous = 0;
+  for (int i = 0; i < 5000; ++i) {
     const gdi::HBITMAP bitmap = gdi::CreateDeviceBitmap(1, 1, 32);
     const gdi::HDC dc = gdi::CreateMemoryDC(bitmap);
-    for (const int32_t old : deleted) {
-      ASSERT_NE(bitmap, old);
-      ASSERT_NE(dc, old);
+    ASSERT_NE(bitmap, 0);
+    ASSERT_NE(dc, 0);
+    ASSERT_TRUE(given.insert(bitmap).second) << i;
+    ASSERT_TRUE(given.insert(dc).second) << i;
+    slots.insert(bitmap & 0xFFFFF);
+    if (previous != 0) {
+      gdi::BITMAP record{};
+      ASSERT_EQ(gdi::GetObjectA(previous, sizeof record, record), 0) << i;
+      ASSERT_FALSE(gdi::DeleteObject(previous)) << i;
     }
     ASSERT_TRUE(gdi::DeleteObject(dc));
     ASSERT_TRUE(gdi::DeleteObject(bitmap));
     ASSERT_FALSE(gdi::DeleteObject(bitmap));
-    deleted.push_back(bitmap);
-    deleted.push_back(dc);
+    previous = bitmap;
   }
+  EXPECT_LE(slots.size(), 10u);
 }
 
 TEST(Handles, AContextWhoseBitmapIsDeletedDrawsNothing) {
