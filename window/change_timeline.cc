@@ -30,6 +30,20 @@ QString FromView(std::string_view text) {
 
 }  // namespace
 
+std::chrono::nanoseconds TotalOf(const bitmap::ChangeCost& cost, Kind kind) {
+  switch (kind) {
+    case Kind::kReading:
+      return cost.read;
+    case Kind::kSweep:
+      return cost.sweep;
+    case Kind::kWriteBack:
+      return cost.write_back;
+    case Kind::kDrawing:
+      return cost.drawing;
+  }
+  return {};
+}
+
 std::vector<TimelineBar> TimelineBars(const bitmap::ChangeCost& cost) {
   std::vector<TimelineBar> bars;
   bars.reserve(cost.steps.size());
@@ -61,17 +75,17 @@ QString DescribeTimeline(std::string_view method, const std::optional<bitmap::Ch
   if (!cost) return QStringLiteral("%1: no change yet.").arg(FromView(method));
   std::array<int64_t, 4> counts{};
   for (const bitmap::ChangeStep& step : cost->steps) ++counts[static_cast<size_t>(step.kind)];
-  const auto total = [&](Kind kind, std::chrono::nanoseconds time) {
+  const auto total = [&](Kind kind) {
     const int64_t count = counts[static_cast<size_t>(kind)];
     return QStringLiteral("%1 %2 %3")
         .arg(count)
-        .arg(QLatin1String(NamesOf(kind).many), Milliseconds(time));
+        .arg(QLatin1String(NamesOf(kind).many), Milliseconds(TotalOf(*cost, kind)));
   };
   QString text =
       QStringLiteral("%1, last change: whole %2; reading %3, %4, %5, own time %6; %7. Steps: ")
           .arg(FromView(method), Milliseconds(cost->whole), Milliseconds(cost->read),
-               total(Kind::kSweep, cost->sweep), total(Kind::kWriteBack, cost->write_back),
-               Milliseconds(cost->Own()), total(Kind::kDrawing, cost->drawing));
+               total(Kind::kSweep), total(Kind::kWriteBack), Milliseconds(cost->Own()),
+               total(Kind::kDrawing));
   const std::vector<TimelineBar> bars = TimelineBars(*cost);
   for (size_t i = 0; i < bars.size(); ++i) {
     if (i > 0) text += QStringLiteral("; ");

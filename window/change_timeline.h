@@ -25,6 +25,11 @@ struct TimelineBar {
   std::chrono::nanoseconds length{0};
 };
 
+// The figure a kind of step adds up to: the reading, sweep, writing-back or
+// drawing time of the change, as the tooltips give it.
+[[nodiscard]] std::chrono::nanoseconds TotalOf(const bitmap::ChangeCost& cost,
+                                               bitmap::ChangeStep::Kind kind);
+
 // The bars of a change's steps, one for each.
 [[nodiscard]] std::vector<TimelineBar> TimelineBars(const bitmap::ChangeCost& cost);
 

@@ -34,20 +34,6 @@ double TickStep(double span, int ticks) {
   return 10 * power;
 }
 
-std::chrono::nanoseconds Total(const bitmap::ChangeCost& cost, Kind kind) {
-  switch (kind) {
-    case Kind::kReading:
-      return cost.read;
-    case Kind::kSweep:
-      return cost.sweep;
-    case Kind::kWriteBack:
-      return cost.write_back;
-    case Kind::kDrawing:
-      return cost.drawing;
-  }
-  return {};
-}
-
 }  // namespace
 
 ChangeTimelineView::ChangeTimelineView(std::array<std::string_view, 2> methods, QWidget* parent)
@@ -244,7 +230,7 @@ void ChangeTimelineView::DrawLegend(QPainter& painter) const {
     for (size_t i = 0; i < kKinds.size(); ++i) {
       if (i > 0) totals += QStringLiteral(", ");
       totals += QString::fromLatin1(kKindTitles[i]).toLower() + ' ' +
-                Milliseconds(Total(cost, kKinds[i]));
+                Milliseconds(TotalOf(cost, kKinds[i]));
     }
     const QRectF lane = Lane(row);
     painter.setPen(kAxisText);

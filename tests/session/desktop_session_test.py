@@ -219,7 +219,9 @@ def desktop_entry_values(path):
 
 # --- Accessibility over AT-SPI ----------------------------------------------
 
-def check_accessibility(session):
+def start_accessible_program(session, *args):
+    """Starts Xvfb, the accessibility bus and the program with `args`, its
+    accessibility on; returns libatspi's module."""
     import gi
     gi.require_version("Atspi", "2.0")
     from gi.repository import Atspi
@@ -232,7 +234,12 @@ def check_accessibility(session):
     expect("DBUS_SESSION_BUS_ADDRESS" in session.env, "no D-Bus session (run in dbus-run-session)")
     session.start_xvfb()
     session.start([launcher, "--launch-immediately"])
-    session.start_program(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    session.start_program(*args, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    return Atspi
+
+
+def check_accessibility(session):
+    Atspi = start_accessible_program(session)
 
     def application():
         desktop = Atspi.get_desktop(0)
@@ -382,17 +389,7 @@ def check_accessibility(session):
 
 
 def check_details(session):
-    import gi
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
-    warnings.filterwarnings("ignore", category=DeprecationWarning)
-
-    launcher = "/usr/libexec/at-spi-bus-launcher"
-    expect(os.access(launcher, os.X_OK), launcher + " is missing (package at-spi2-core)")
-    expect("DBUS_SESSION_BUS_ADDRESS" in session.env, "no D-Bus session (run in dbus-run-session)")
-    session.start_xvfb()
-    session.start([launcher, "--launch-immediately"])
-    session.start_program("--details", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    Atspi = start_accessible_program(session, "--details")
 
     def frames():
         desktop = Atspi.get_desktop(0)

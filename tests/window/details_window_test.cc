@@ -21,6 +21,7 @@
 #include "bitmap/change_cost.h"
 #include "brightness/level_table.h"
 #include "platform/forms/picture_box_widget.h"
+#include "tests/window/recorded_window.h"
 #include "window/change_timeline.h"
 #include "window/chart_style.h"
 #include "window/details_window.h"
@@ -33,26 +34,13 @@ namespace {
 
 using Kind = bitmap::ChangeStep::Kind;
 
-struct Recorded {
-  std::vector<QString> messages;
-  frmBrightness form{[this](QWidget&, const QString& message) { messages.push_back(message); }};
+using window_test::Recorded;
 
-  Recorded() {
-    form.Show();
-    form.activateWindow();
-    if (!QTest::qWaitForWindowExposed(&form)) qFatal("the window was not exposed");
-  }
-  forms::PictureBoxWidget& Picture1() {
-    return form.ControlAs<forms::PictureBoxWidget>("Picture1");
-  }
-  QLineEdit& TxtBrightness() { return form.ControlAs<QLineEdit>("TxtBrightness"); }
-  void Click(const char* name) { QTest::mouseClick(&form.Control(name), Qt::LeftButton); }
-  DetailsWindow& OpenDetails() {
-    form.ShowDetails();
-    if (!QTest::qWaitForWindowExposed(form.Details())) qFatal("the Details window did not show");
-    return *form.Details();
-  }
-};
+DetailsWindow& OpenDetails(Recorded& w) {
+  w.form.ShowDetails();
+  if (!QTest::qWaitForWindowExposed(w.form.Details())) qFatal("the Details window did not show");
+  return *w.form.Details();
+}
 
 // The counts of a picture, read pixel by pixel through Qt.
 LevelCounts CountedByQt(const QImage& picture) {
@@ -91,20 +79,6 @@ bool CurveDrawnAt(const QImage& image, QPointF point) {
   return false;
 }
 
-std::chrono::nanoseconds PartOf(const bitmap::ChangeCost& cost, Kind kind) {
-  switch (kind) {
-    case Kind::kReading:
-      return cost.read;
-    case Kind::kSweep:
-      return cost.sweep;
-    case Kind::kWriteBack:
-      return cost.write_back;
-    case Kind::kDrawing:
-      return cost.drawing;
-  }
-  return {};
-}
-
 }  // namespace
 
 class DetailsWindowTest : public QObject {
@@ -132,7 +106,7 @@ class DetailsWindowTest : public QObject {
     QFETCH(int, clipped_from);
     QFETCH(QString, said);
     Recorded w;
-    DetailsWindow& details = w.OpenDetails();
+    DetailsWindow& details = OpenDetails(w);
     w.TxtBrightness().selectAll();
     // Typed, so that the curve follows the text box as the user types.
     QTest::keyClick(&w.TxtBrightness(), Qt::Key_Delete);
@@ -174,7 +148,7 @@ class DetailsWindowTest : public QObject {
   // left to undo there is no picture before.
   void HistogramCountsThePicture() {
     Recorded w;
-    DetailsWindow& details = w.OpenDetails();
+    DetailsWindow& details = OpenDetails(w);
     const QImage start = w.Picture1().ShownImage().copy();
     QVERIFY(SameCounts(details.Histogram().Now(), CountedByQt(start)));
     QVERIFY(!details.Histogram().Before());
@@ -204,7 +178,7 @@ class DetailsWindowTest : public QObject {
   // keys.
   void TimelineIsTheChangesSteps() {
     Recorded w;
-    DetailsWindow& details = w.OpenDetails();
+    DetailsWindow& details = OpenDetails(w);
     ChangeTimelineView& timeline = details.Timeline();
     QVERIFY(timeline.accessibleDescription().contains("DIB Sections: no change yet."));
     w.Click("CmdBrightness");
@@ -221,9 +195,8 @@ class DetailsWindowTest : public QObject {
         if (i > 0) QVERIFY(timeline.BarRect(row, i).left() >= timeline.BarRect(row, i - 1).left());
       }
       QCOMPARE(counts, (std::array<int, 4>{1, 18, 17, 17}));
-      for (const Kind kind : {Kind::kReading, Kind::kSweep, Kind::kWriteBack, Kind::kDrawing}) {
-        QCOMPARE(sums[static_cast<size_t>(kind)], PartOf(cost, kind));
-      }
+      QCOMPARE(sums, (std::array<std::chrono::nanoseconds, 4>{cost.read, cost.sweep,
+                                                              cost.write_back, cost.drawing}));
       QCOMPARE(bars[1].name, QStringLiteral("Sweep block 1"));
       QCOMPARE(bars.back().name, QStringLiteral("Sweep block 18"));
       QVERIFY(timeline.accessibleDescription().contains(

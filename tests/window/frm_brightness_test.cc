@@ -32,6 +32,7 @@
 #include "platform/forms/form.h"
 #include "platform/forms/picture_box_widget.h"
 #include "platform/gdi/gdi.h"
+#include "tests/window/recorded_window.h"
 #include "window/frm_brightness.h"
 #include "window/frm_brightness_description.h"
 #include "window/method_costs.h"
@@ -88,30 +89,7 @@ QString FirstMismatch(const QImage& before, const QImage& after, int percent, in
   return {};
 }
 
-// A window that records its error reports instead of showing boxes.
-struct Recorded {
-  std::vector<QString> messages;
-  frmBrightness form{[this](QWidget&, const QString& message) { messages.push_back(message); }};
-
-  Recorded() {
-    form.Show();
-    form.activateWindow();
-    if (!QTest::qWaitForWindowExposed(&form)) qFatal("the window was not exposed");
-  }
-  forms::PictureBoxWidget& Picture1() {
-    return form.ControlAs<forms::PictureBoxWidget>("Picture1");
-  }
-  QLineEdit& TxtBrightness() { return form.ControlAs<QLineEdit>("TxtBrightness"); }
-  QCheckBox& ChkAutoRedraw() { return form.ControlAs<QCheckBox>("ChkAutoRedraw"); }
-  void Click(const QString& name) {
-    QTest::mouseClick(&form.Control(name.toStdString()), Qt::LeftButton);
-  }
-  // On the box near its left end: the rectangle's centre may lie past the caption.
-  void ClickCheckBox() {
-    QTest::mouseClick(&ChkAutoRedraw(), Qt::LeftButton, {},
-                      QPoint(6, ChkAutoRedraw().height() / 2));
-  }
-};
+using window_test::Recorded;
 
 std::string Digits(char first, int zeros) {
   return first + std::string(static_cast<size_t>(zeros), '0');
