@@ -14,6 +14,7 @@
 #include "base/cpu_kernels_internal.h"
 #include "brightness/sweep_kernels_internal.h"
 #include "platform/gdi/row_kernels_internal.h"
+#include "platform/gdi/store_compare_internal.h"
 
 namespace {
 
@@ -53,6 +54,20 @@ std::vector<Job> Jobs() {
     jobs.push_back({row.name, [row] {
                       return NameIn(row.variants,
                                     gdi::internal::ChooseRowKernel(row.variants, row.src, row.dst));
+                    }});
+  }
+  struct Store {
+    const char* name;
+    std::span<const gdi::internal::StoreCompareVariant> variants;
+    size_t src;
+    size_t dst;
+  };
+  for (const Store& store :
+       {Store{"CopyCompare", gdi::internal::CopyCompareVariants(), 1, 1},
+        Store{"Bgr24ToBgrx32Compare", gdi::internal::Bgr24ToBgrx32CompareVariants(), 3, 4}}) {
+    jobs.push_back({store.name, [store] {
+                      return NameIn(store.variants, gdi::internal::ChooseStoreCompareKernel(
+                                                        store.variants, store.src, store.dst));
                     }});
   }
   return jobs;

@@ -48,15 +48,20 @@ size_t EndOfDifference(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 
 namespace internal {
 
+PixelRect RowRect(ChangedRange pixels, int64_t column, int64_t row) {
+  if (pixels.Empty()) return {};
+  return {static_cast<int32_t>(column + static_cast<int64_t>(pixels.first)),
+          static_cast<int32_t>(row),
+          static_cast<int32_t>(column + static_cast<int64_t>(pixels.end)),
+          static_cast<int32_t>(row + 1)};
+}
+
 PixelRect DifferingRun(std::span<const uint8_t> now, std::span<const uint8_t> before,
                        size_t bytes_per_pixel, int64_t column, int64_t row) {
   const size_t first = FirstDifference(now, before);
   if (first == now.size()) return {};
-  const size_t end = EndOfDifference(now, before);
-  return {static_cast<int32_t>(column + static_cast<int64_t>(first / bytes_per_pixel)),
-          static_cast<int32_t>(row),
-          static_cast<int32_t>(column + static_cast<int64_t>((end - 1) / bytes_per_pixel + 1)),
-          static_cast<int32_t>(row + 1)};
+  const ChangedRange bytes{first, EndOfDifference(now, before)};
+  return RowRect(PixelsOfBytes(bytes, bytes_per_pixel), column, row);
 }
 
 }  // namespace internal

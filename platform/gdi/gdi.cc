@@ -4,16 +4,17 @@
 #include "platform/gdi/gdi.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/gdi/differences_internal.h"
 #include "platform/gdi/handle_table_internal.h"
 #include "platform/gdi/pixel_formats_internal.h"
+#include "platform/gdi/store_compare_internal.h"
 
 namespace gdi {
 
@@ -53,7 +54,6 @@ namespace {
 
 using internal::Context;
 using internal::DeviceBitmap;
-using internal::SharedBytes;
 using LockedTable = internal::HandleTable::Locked;
 
 // The bytes that GetBitmapBits and SetBitmapBits move: `count` bytes, no more
@@ -66,17 +66,33 @@ size_t WholeScanLineBytes(const DeviceBitmap& bitmap, int32_t count, size_t span
   return limit / line * line;
 }
 
-// Widens `changed` by the pixels of one run of scan line `row`, starting at
-// column `column`, whose bytes differ between `now` and `before` (both the
-// run's pixel bytes, no padding).
-void NoteChanges(std::span<const uint8_t> now, std::span<const uint8_t> before,
-                 size_t bytes_per_pixel, int64_t column, int64_t row, PixelRect& changed) {
-  changed = changed.Hull(internal::DifferingRun(now, before, bytes_per_pixel, column, row));
+// Stores one run of `pixels` pixels of scan line `row`, starting at column
+// `column`, through `store(first, count, apart)`, which stores pixels
+// [first, first + count) of the run, comparing them in place or, when
+// `apart`, with the bytes the bitmap shared, and returns the changed ones
+// among them (counted from `first`). The columns of `base.apart` on its scan
+// lines are stored apart, the others in place. Returns the changed pixels'
+// rectangle.
+template <typename Store>
+PixelRect StoreRun(const internal::HandleTable::WriteBase& base, int64_t column, int64_t row,
+                   size_t pixels, Store store) {
+  size_t apart_first = pixels;
+  size_t apart_end = pixels;
+  if (row >= base.apart.top && row < base.apart.bottom) {
+    const auto clamp = [&](int64_t x) {
+      return static_cast<size_t>(std::clamp<int64_t>(x - column, 0, static_cast<int64_t>(pixels)));
+    };
+    apart_first = clamp(base.apart.left);
+    apart_end = std::max(apart_first, clamp(base.apart.right));
+  }
+  internal::ChangeBounds bounds;
+  if (apart_first > 0) bounds.Note(store(0, apart_first, false), 0);
+  if (apart_end > apart_first) {
+    bounds.Note(store(apart_first, apart_end - apart_first, true), apart_first);
+  }
+  if (apart_end < pixels) bounds.Note(store(apart_end, pixels - apart_end, false), apart_end);
+  return internal::RowRect(bounds.Range(), column, row);
 }
-
-// In-place writes save the bytes they overwrite in pieces of this size, to
-// compare them afterwards, so that no write needs memory of its own.
-constexpr size_t kSavedBytes = 4096;
 
 // A half-open range [begin, end) of offsets into a source and destination
 // run of `length`, cut so that both stay inside [0, size).
@@ -175,12 +191,14 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
     const bool whole = x_dest + cols.begin == 0 && x_dest + cols.end == target->width &&
                        y_dest + rows.begin == 0 && y_dest + rows.end == target->height &&
                        target->HasNoPadding();
-    // What the bitmap held, kept when other bitmaps share it, to tell what
-    // this drawing changed; bytes of its own are compared as they go.
-    SharedBytes before;
+    // Each pixel is compared with what it held as it is written: in place,
+    // or where the bitmap's new bytes do not hold its picture (it shared
+    // them, and the drawing covers them all, so they were not copied), with
+    // the bytes it shared.
+    std::optional<internal::HandleTable::WriteBase> base;
     if (rows.begin < rows.end) {
-      if (target->Shared()) before = target->bits;
-      if (!table->Unshare(*target, whole)) return 0;
+      base = table->Unshare(*target, whole);
+      if (!base) return 0;
     }
 
     const size_t pixels = static_cast<size_t>(cols.end - cols.begin);
@@ -188,7 +206,6 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
     const int64_t first_column = x_dest + cols.begin;
     const size_t device_column = static_cast<size_t>(first_column) * device_pixel;
     const size_t dib_column = static_cast<size_t>(x_src + cols.begin) * 3;
-    const size_t saved_pixels = kSavedBytes / device_pixel;
     PixelRect changed;
     for (int64_t k = rows.begin; k < rows.end; ++k) {
       const size_t dib_line = static_cast<size_t>(dib_height - 1 - (y_src + k));
@@ -197,25 +214,20 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
           static_cast<size_t>(device_row) * static_cast<size_t>(target->width_bytes) +
           device_column;
       const std::span<const uint8_t> source =
-          bits.subspan(dib_line * static_cast<size_t>(*stride) + dib_column);
+          bits.subspan(dib_line * static_cast<size_t>(*stride) + dib_column, 3 * pixels);
       const std::span<uint8_t> line =
           std::span<uint8_t>(*target->bits).subspan(line_start, pixels * device_pixel);
-      if (before) {
-        internal::DibRowToDevice(target->depth, source, line, pixels);
-        NoteChanges(line, std::span<const uint8_t>(*before).subspan(line_start, line.size()),
-                    device_pixel, first_column, device_row, changed);
-        continue;
-      }
-      std::array<uint8_t, kSavedBytes> saved;
-      for (size_t done = 0; done < pixels; done += saved_pixels) {
-        const size_t count = std::min(saved_pixels, pixels - done);
-        const std::span<uint8_t> piece = line.subspan(done * device_pixel, count * device_pixel);
-        std::copy(piece.begin(), piece.end(), saved.begin());
-        internal::DibRowToDevice(target->depth, source.subspan(3 * done), piece, count);
-        NoteChanges(piece, std::span<const uint8_t>(saved).first(piece.size()), device_pixel,
-                    first_column + static_cast<int64_t>(done), device_row, changed);
-      }
+      const auto store = [&](size_t first, size_t count, bool apart) {
+        const std::span<uint8_t> dst = line.subspan(first * device_pixel, count * device_pixel);
+        const std::span<const uint8_t> old =
+            apart ? std::span<const uint8_t>(*base->before)
+                        .subspan(line_start + first * device_pixel, dst.size())
+                  : dst;
+        return internal::StoreDibRow(target->depth, source.subspan(3 * first), old, dst, count);
+      };
+      changed = changed.Hull(StoreRun(*base, first_column, device_row, pixels, store));
     }
+    table->NoteWritten(*target, *base, changed);
     target->changed = target->changed.Hull(changed);
     drawn = rows.end - rows.begin;
     if (drawn > 0) shown = context->shown;
@@ -240,23 +252,31 @@ int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bi
   if (found == nullptr) return 0;
   const size_t bytes = WholeScanLineBytes(*found, count, bits.size());
   if (bytes == 0) return 0;
-  // What the bitmap held: compared after the copy when other bitmaps share
-  // it, else its own bytes, compared before they are overwritten.
-  SharedBytes before;
-  if (found->Shared()) before = found->bits;
-  if (!table->Unshare(*found, bytes == found->bits->size() && found->HasNoPadding())) return 0;
-  const std::span<const uint8_t> old = before ? *before : *found->bits;
+  // Each pixel is compared with what it held as it is written, as in
+  // StretchDIBits. Padding is copied, not compared: it is no pixel's.
+  const std::optional<internal::HandleTable::WriteBase> base =
+      table->Unshare(*found, bytes == found->bits->size());
+  if (!base) return 0;
+  const std::span<uint8_t> own(*found->bits);
   const size_t line = static_cast<size_t>(found->width_bytes);
   const size_t pixel = static_cast<size_t>(found->bits_per_pixel / 8);
   const size_t pixel_bytes = static_cast<size_t>(found->width) * pixel;
-  // Line by line, so that each line is compared and copied while it is in
-  // the cache.
   PixelRect changed;
   for (size_t start = 0; start < bytes; start += line) {
-    NoteChanges(bits.subspan(start, pixel_bytes), old.subspan(start, pixel_bytes), pixel, 0,
-                static_cast<int64_t>(start / line), changed);
-    std::memcpy(found->bits->data() + start, bits.data() + start, line);
+    const auto store = [&](size_t first, size_t run, bool apart) {
+      const size_t offset = start + first * pixel;
+      const std::span<uint8_t> dst = own.subspan(offset, run * pixel);
+      const std::span<const uint8_t> old =
+          apart ? std::span<const uint8_t>(*base->before).subspan(offset, dst.size()) : dst;
+      return internal::PixelsOfBytes(
+          internal::CopyCompare(bits.subspan(offset, dst.size()), old, dst), pixel);
+    };
+    changed = changed.Hull(StoreRun(*base, 0, static_cast<int64_t>(start / line),
+                                    static_cast<size_t>(found->width), store));
+    std::copy_n(bits.begin() + static_cast<std::ptrdiff_t>(start + pixel_bytes), line - pixel_bytes,
+                own.begin() + static_cast<std::ptrdiff_t>(start + pixel_bytes));
   }
+  table->NoteWritten(*found, *base, changed);
   found->changed = found->changed.Hull(changed);
   return static_cast<int32_t>(bytes);
 }

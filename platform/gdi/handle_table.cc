@@ -56,22 +56,52 @@ void HandleTable::Share(const DeviceBitmap& from, DeviceBitmap& to) {
   to.bits = from.bits;
 }
 
-bool HandleTable::Unshare(DeviceBitmap& bitmap, bool whole) {
-  if (!bitmap.Shared()) return true;
-  const std::vector<uint8_t>& shared = *bitmap.bits;
+std::optional<HandleTable::WriteBase> HandleTable::Unshare(DeviceBitmap& bitmap, bool whole) {
+  WriteBase base;
+  if (!bitmap.Shared()) return base;
+  const SharedBytes& shared = bitmap.bits;
   try {
-    SharedBytes own = TakeSpare(shared.size());
-    if (!own) {
-      own = whole ? std::make_shared<std::vector<uint8_t>>(shared.size())
-                  : std::make_shared<std::vector<uint8_t>>(shared);
-    } else if (!whole) {
-      std::copy(shared.begin(), shared.end(), own->begin());
+    SharedBytes own = TakeSpare(shared->size(), shared);
+    if (!whole) {
+      // The write compares in place with the shared picture's copy.
+      if (!own) {
+        own = std::make_shared<std::vector<uint8_t>>(*shared);
+      } else {
+        if (resemblance_ && resemblance_->Mentions(own)) resemblance_.reset();
+        std::copy(shared->begin(), shared->end(), own->begin());
+      }
+    } else if (own && resemblance_ && resemblance_->Pairs(own, shared)) {
+      base.apart = resemblance_->differs;
+    } else {
+      if (!own) own = std::make_shared<std::vector<uint8_t>>(shared->size());
+      base.apart = {0, 0, bitmap.width, bitmap.height};
     }
+    if (!base.apart.Empty()) base.before = shared;
     bitmap.bits = std::move(own);
   } catch (const std::bad_alloc&) {
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return base;
+}
+
+void HandleTable::NoteWritten(const DeviceBitmap& bitmap, const WriteBase& base,
+                              const PixelRect& changed) {
+  if (base.before) {
+    // Every pixel was written; outside `changed` it holds what `before` does.
+    resemblance_ = Resemblance{bitmap.bits, base.before, changed};
+  } else if (resemblance_ && resemblance_->Mentions(bitmap.bits)) {
+    resemblance_.reset();
+  }
+}
+
+bool HandleTable::Resemblance::Mentions(const SharedBytes& bytes) const {
+  return a.lock() == bytes || b.lock() == bytes;
+}
+
+bool HandleTable::Resemblance::Pairs(const SharedBytes& x, const SharedBytes& y) const {
+  const SharedBytes first = a.lock();
+  const SharedBytes second = b.lock();
+  return first && second && ((first == x && second == y) || (first == y && second == x));
 }
 
 void HandleTable::Release(SharedBytes& bits) {
@@ -82,9 +112,16 @@ void HandleTable::Release(SharedBytes& bits) {
   bits.reset();
 }
 
-SharedBytes HandleTable::TakeSpare(size_t size) {
-  const auto found = std::find_if(spares_.begin(), spares_.end(),
-                                  [size](const SharedBytes& b) { return b->size() == size; });
+SharedBytes HandleTable::TakeSpare(size_t size, const SharedBytes& like) {
+  auto found = spares_.end();
+  if (resemblance_) {
+    found = std::find_if(spares_.begin(), spares_.end(),
+                         [&](const SharedBytes& b) { return resemblance_->Pairs(b, like); });
+  }
+  if (found == spares_.end()) {
+    found = std::find_if(spares_.begin(), spares_.end(),
+                         [size](const SharedBytes& b) { return b->size() == size; });
+  }
   if (found == spares_.end()) return nullptr;
   SharedBytes spare = std::move(*found);
   spares_.erase(found);

@@ -112,11 +112,29 @@ class HandleTable {
   // Makes `to` hold `from`'s bytes, which the two then share.
   void Share(const DeviceBitmap& from, DeviceBitmap& to);
 
+  // How a write into a bitmap finds what it changed: by comparing each pixel
+  // with the bytes it overwrites (in place), but within `apart`, where those
+  // bytes are not the picture the bitmap held and it compares with the same
+  // pixels of `before` instead, the bytes the bitmap shared.
+  struct WriteBase {
+    SharedBytes before;  // null when `apart` is empty
+    PixelRect apart;
+  };
+
   // Makes the bitmap's bytes its own before a write into them. A write that
   // covers every byte (`whole`) needs none of the old contents, so it gets a
-  // buffer of the right size without a copy. False, and the bitmap as it
-  // was, when there is no memory for the buffer.
-  bool Unshare(DeviceBitmap& bitmap, bool whole);
+  // buffer of the right size without a copy: a spare, preferably one known to
+  // hold the shared picture but for a few pixels, which the write then reads
+  // apart (WriteBase). Any other write copies the shared bytes and compares
+  // in place. nullopt, and the bitmap as it was, when there is no memory for
+  // the buffer.
+  std::optional<WriteBase> Unshare(DeviceBitmap& bitmap, bool whole);
+
+  // Tells the table that a write that Unshare prepared with `base` changed
+  // the pixels `changed` of the bitmap and nothing else (of every pixel, when
+  // it read apart everywhere). Called after every write into a bitmap's
+  // bytes.
+  void NoteWritten(const DeviceBitmap& bitmap, const WriteBase& base, const PixelRect& changed);
 
  private:
   // 20 bits of slot and 11 of generation make a positive 32-bit handle.
@@ -138,12 +156,26 @@ class HandleTable {
   // Lets go of a bitmap's bytes, keeping them as a spare when no other
   // bitmap shares them.
   void Release(SharedBytes& bits);
-  // A spare buffer of `size` bytes, whatever they hold, or null.
-  SharedBytes TakeSpare(size_t size);
+  // A spare buffer of `size` bytes, whatever they hold, or null; the one
+  // that resembles `like` when there is one.
+  SharedBytes TakeSpare(size_t size, const SharedBytes& like);
+
+  // Two buffers that hold one picture but for the pixels `differs`, known
+  // from the last write that read one and wrote the other whole; forgotten
+  // as soon as either is written again or let go of for good.
+  struct Resemblance {
+    std::weak_ptr<std::vector<uint8_t>> a;
+    std::weak_ptr<std::vector<uint8_t>> b;
+    PixelRect differs;
+
+    bool Mentions(const SharedBytes& bytes) const;
+    bool Pairs(const SharedBytes& x, const SharedBytes& y) const;
+  };
 
   std::vector<Slot> slots_;
   std::deque<size_t> free_slots_;    // empty slots, the longest empty first
   std::vector<SharedBytes> spares_;  // oldest first; each used by no bitmap
+  std::optional<Resemblance> resemblance_;
 };
 
 }  // namespace gdi::internal

@@ -46,23 +46,23 @@ void DeviceRowToDib(int32_t depth, std::span<const uint8_t> src, std::span<uint8
   }
 }
 
-void DibRowToDevice(int32_t depth, std::span<const uint8_t> src, std::span<uint8_t> dst,
-                    size_t pixels) {
+ChangedRange StoreDibRow(int32_t depth, std::span<const uint8_t> src, std::span<const uint8_t> old,
+                         std::span<uint8_t> dst, size_t pixels) {
+  const auto run = [&](StoreCompareKernel kernel, size_t pixel_bytes) {
+    return kernel(src.first(3 * pixels), old.first(pixel_bytes * pixels),
+                  dst.first(pixel_bytes * pixels));
+  };
   switch (depth) {
     case 32:
-      Bgr24ToBgrx32(src.first(3 * pixels), dst.first(4 * pixels));
-      break;
+      return run(Bgr24ToBgrx32Compare, 4);
     case 24:
-      std::memcpy(dst.data(), src.data(), 3 * pixels);
-      break;
+      return PixelsOfBytes(run(CopyCompare, 3), 3);
     case 16:
-      Bgr24ToRgb565(src.first(3 * pixels), dst.first(2 * pixels));
-      break;
+      return run(Bgr24ToRgb565Compare, 2);
     case 15:
-      Bgr24ToRgb555(src.first(3 * pixels), dst.first(2 * pixels));
-      break;
+      return run(Bgr24ToRgb555Compare, 2);
     default:
-      break;
+      return {};
   }
 }
 

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/store_compare_internal.h"
 
 namespace gdi::internal {
 
@@ -22,13 +23,18 @@ int32_t BitsPerPixelOf(int32_t depth);
 // The header of a 24-bit BI_RGB DIB, the only kind the calls exchange.
 bool IsDib24Header(const BITMAPINFOHEADER& header);
 
-// One device scan line of `pixels` pixels at `depth` into B, G, R triples,
-// and back. Both spans start at the first pixel and hold at least the
-// pixels' bytes.
+// One device scan line of `pixels` pixels at `depth` into B, G, R triples.
+// Both spans start at the first pixel and hold at least the pixels' bytes.
 void DeviceRowToDib(int32_t depth, std::span<const uint8_t> src, std::span<uint8_t> dst,
                     size_t pixels);
-void DibRowToDevice(int32_t depth, std::span<const uint8_t> src, std::span<uint8_t> dst,
-                    size_t pixels);
+
+// B, G, R triples into one device scan line of `pixels` pixels at `depth`,
+// returning the pixels whose bytes differ from those of `old`, which is
+// either `dst` itself or a run of the same pixels apart from it (as the
+// store-and-compare kernels take it). All three spans start at the first
+// pixel and hold at least the pixels' bytes.
+ChangedRange StoreDibRow(int32_t depth, std::span<const uint8_t> src, std::span<const uint8_t> old,
+                         std::span<uint8_t> dst, size_t pixels);
 
 }  // namespace gdi::internal
 

@@ -1,0 +1,269 @@
+// Store-and-compare kernels: the plain loops, the tables of variants, the
+// check before first use and the kernels chosen by it.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include "platform/gdi/store_compare_internal.h"
+
+#include "platform/gdi/row_kernels_internal.h"
+
+namespace gdi::internal {
+namespace {
+
+constexpr uint8_t kUnusedByte = 0xFF;
+
+// A plain loop over units of `dst_bytes`: `convert` writes unit x's new bytes
+// into `unit`, which is then compared with the old and stored. Byte by byte,
+// so it holds on any byte order.
+template <size_t kSrcBytes, size_t kDstBytes, typename Convert>
+ChangedRange StoreComparePlain(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                               std::span<uint8_t> dst, Convert convert) {
+  const size_t n = UnitsOf(src, kSrcBytes, old, dst, kDstBytes);
+  ChangeBounds bounds;
+  for (size_t x = 0; x < n; ++x) {
+    std::array<uint8_t, kDstBytes> unit;
+    convert(src.data() + kSrcBytes * x, unit.data());
+    if (!std::equal(unit.begin(), unit.end(), old.data() + kDstBytes * x)) bounds.Note(x, x + 1);
+    std::copy(unit.begin(), unit.end(), dst.data() + kDstBytes * x);
+  }
+  return bounds.Range();
+}
+
+// A conversion of B, G, R triples to 16-bit pixels, stored and compared
+// through a piece of converted pixels small enough to stay in the nearest
+// cache: the row conversion's vector kernel, then the copy's.
+ChangedRange ConvertThenCopyCompare(void (*convert)(std::span<const uint8_t>, std::span<uint8_t>),
+                                    std::span<const uint8_t> src, std::span<const uint8_t> old,
+                                    std::span<uint8_t> dst) {
+  constexpr size_t kPiecePixels = 1024;
+  std::array<uint8_t, 2 * kPiecePixels> piece;
+  const size_t n = UnitsOf(src, 3, old, dst, 2);
+  ChangeBounds bounds;
+  for (size_t x = 0; x < n; x += kPiecePixels) {
+    const size_t count = std::min(kPiecePixels, n - x);
+    const std::span<uint8_t> converted = std::span<uint8_t>(piece).first(2 * count);
+    convert(src.subspan(3 * x, 3 * count), converted);
+    bounds.Note(PixelsOfBytes(CopyCompare(converted, old.subspan(2 * x, 2 * count),
+                                          dst.subspan(2 * x, 2 * count)),
+                              2),
+                x);
+  }
+  return bounds.Range();
+}
+
+using base::internal::InstructionSet;
+
+#if defined(__x86_64__)
+constexpr StoreCompareVariant kCopyCompare[] = {
+    {InstructionSet::kAvx512Vbmi, CopyCompareAvx512},
+    {InstructionSet::kAvx2, CopyCompareAvx2},
+    {InstructionSet::kPlain, CopyComparePlain},
+};
+constexpr StoreCompareVariant kBgr24ToBgrx32Compare[] = {
+    {InstructionSet::kAvx512Vbmi, Bgr24ToBgrx32CompareAvx512},
+    {InstructionSet::kAvx2, Bgr24ToBgrx32CompareAvx2},
+    {InstructionSet::kPlain, Bgr24ToBgrx32ComparePlain},
+};
+#elif defined(__aarch64__)
+constexpr StoreCompareVariant kCopyCompare[] = {
+    {InstructionSet::kNeon, CopyCompareNeon},
+    {InstructionSet::kPlain, CopyComparePlain},
+};
+constexpr StoreCompareVariant kBgr24ToBgrx32Compare[] = {
+    {InstructionSet::kNeon, Bgr24ToBgrx32CompareNeon},
+    {InstructionSet::kPlain, Bgr24ToBgrx32ComparePlain},
+};
+#else
+constexpr StoreCompareVariant kCopyCompare[] = {{InstructionSet::kPlain, CopyComparePlain}};
+constexpr StoreCompareVariant kBgr24ToBgrx32Compare[] = {
+    {InstructionSet::kPlain, Bgr24ToBgrx32ComparePlain}};
+#endif
+
+// What a run's old bytes hold in one case of the check, against what the
+// store writes.
+enum class OldBytes { kSameAsNew, kEndsAndMiddleChanged, kAllChanged };
+
+constexpr size_t kWidestVector = 64;
+
+// A buffer of `bytes` with a run that starts `offset` bytes past a 64-byte
+// boundary, at least a vector from either end.
+struct CheckBuffer {
+  CheckBuffer(size_t bytes, size_t offset)
+      : data(bytes + 4 * kWidestVector),
+        start(2 * kWidestVector - reinterpret_cast<uintptr_t>(data.data()) % kWidestVector +
+              offset) {}
+  std::span<uint8_t> Run(size_t bytes) { return std::span<uint8_t>(data).subspan(start, bytes); }
+  // The run with a vector's bytes on either side.
+  std::span<uint8_t> Window(size_t bytes) {
+    return std::span<uint8_t>(data).subspan(start - kWidestVector, bytes + 2 * kWidestVector);
+  }
+  std::vector<uint8_t> data;
+  size_t start;
+};
+
+}  // namespace
+
+// Word by word; a word that differs is searched byte by byte for the first
+// changed byte (while none is known) and the last, so that the loop holds on
+// any byte order.
+ChangedRange CopyComparePlain(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                              std::span<uint8_t> dst) {
+  constexpr size_t kWord = sizeof(uint64_t);
+  const size_t n = UnitsOf(src, 1, old, dst, 1);
+  ChangeBounds bounds;
+  size_t x = 0;
+  bool found = false;
+  for (; x + kWord <= n; x += kWord) {
+    uint64_t now;
+    uint64_t before;
+    std::memcpy(&now, src.data() + x, kWord);
+    std::memcpy(&before, old.data() + x, kWord);
+    std::memcpy(dst.data() + x, &now, kWord);
+    if (now == before) continue;
+    size_t first = 0;
+    size_t last = kWord - 1;
+    const auto byte_of = [](uint64_t word, size_t k) {
+      uint8_t bytes[kWord];
+      std::memcpy(bytes, &word, kWord);
+      return bytes[k];
+    };
+    if (!found) {
+      while (byte_of(now, first) == byte_of(before, first)) ++first;
+      found = true;
+    }
+    while (byte_of(now, last) == byte_of(before, last)) --last;
+    bounds.Note(x + first, x + last + 1);
+  }
+  for (; x < n; ++x) {
+    const uint8_t before = old[x];
+    dst[x] = src[x];
+    if (dst[x] != before) bounds.Note(x, x + 1);
+  }
+  return bounds.Range();
+}
+
+ChangedRange Bgr24ToBgrx32ComparePlain(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                                       std::span<uint8_t> dst) {
+  return StoreComparePlain<3, 4>(src, old, dst, [](const uint8_t* s, uint8_t* d) {
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+    d[3] = kUnusedByte;
+  });
+}
+
+ChangedRange Bgr24ToRgb565Compare(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                                  std::span<uint8_t> dst) {
+  return ConvertThenCopyCompare(Bgr24ToRgb565, src, old, dst);
+}
+
+ChangedRange Bgr24ToRgb555Compare(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                                  std::span<uint8_t> dst) {
+  return ConvertThenCopyCompare(Bgr24ToRgb555, src, old, dst);
+}
+
+std::span<const StoreCompareVariant> CopyCompareVariants() { return kCopyCompare; }
+std::span<const StoreCompareVariant> Bgr24ToBgrx32CompareVariants() {
+  return kBgr24ToBgrx32Compare;
+}
+
+bool StoresAsPlain(StoreCompareKernel candidate, StoreCompareKernel plain, size_t src_unit_bytes,
+                   size_t dst_unit_bytes) {
+  constexpr size_t kLengths = kWidestVector + 16;
+  constexpr size_t kMostUnits = 256 + kLengths;
+  constexpr uint8_t kGuardByte = 0xEE;
+  for (const size_t offset : {size_t{0}, size_t{1}}) {
+    CheckBuffer src(kMostUnits * src_unit_bytes, offset);
+    // Byte k of source unit u holds u + 97 k: every value in every byte of a
+    // unit over 256 units.
+    const std::span<uint8_t> all = src.Run(kMostUnits * src_unit_bytes);
+    for (size_t i = 0; i < all.size(); ++i) {
+      all[i] = static_cast<uint8_t>(i / src_unit_bytes + 97 * (i % src_unit_bytes));
+    }
+    CheckBuffer fresh(kMostUnits * dst_unit_bytes, offset);
+    CheckBuffer old(kMostUnits * dst_unit_bytes, offset);
+    CheckBuffer by_candidate(kMostUnits * dst_unit_bytes, offset);
+    CheckBuffer by_plain(kMostUnits * dst_unit_bytes, offset);
+    for (const size_t first_units : {size_t{0}, size_t{256}}) {
+      for (size_t units = first_units; units <= first_units + kLengths; ++units) {
+        const size_t bytes = units * dst_unit_bytes;
+        const std::span<const uint8_t> row = src.Run(units * src_unit_bytes);
+        // What the run holds after the store, whatever it held.
+        plain(row, fresh.Run(bytes), fresh.Run(bytes));
+        for (const OldBytes kind :
+             {OldBytes::kSameAsNew, OldBytes::kEndsAndMiddleChanged, OldBytes::kAllChanged}) {
+          const std::span<uint8_t> before = old.Run(bytes);
+          std::ranges::copy(fresh.Run(bytes), before.begin());
+          const auto flip = [&](size_t unit) { before[unit * dst_unit_bytes] ^= 1; };
+          if (units > 0 && kind == OldBytes::kEndsAndMiddleChanged) {
+            flip(0);
+            flip(units / 2);
+            flip(units - 1);
+          } else if (kind == OldBytes::kAllChanged) {
+            for (size_t u = 0; u < units; ++u) flip(u);
+          }
+          // In place at odd lengths, apart at even ones.
+          const bool in_place = units % 2 == 1;
+          const auto run = [&](StoreCompareKernel kernel, CheckBuffer& out) {
+            std::ranges::fill(out.Window(bytes), kGuardByte);
+            if (in_place) std::ranges::copy(before, out.Run(bytes).begin());
+            const std::span<uint8_t> dst = out.Run(bytes);
+            return kernel(row, in_place ? dst : before, dst);
+          };
+          if (run(candidate, by_candidate) != run(plain, by_plain) ||
+              !std::ranges::equal(by_candidate.Window(bytes), by_plain.Window(bytes))) {
+            return false;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+void RunStoreSample(StoreCompareKernel kernel, size_t src_unit_bytes, size_t dst_unit_bytes) {
+  // A row of the program's picture at 32 bits: 400 pixels of 4 bytes.
+  constexpr size_t kSampleBytes = 1600;
+  static const std::vector<uint8_t> src = [] {
+    std::vector<uint8_t> filled(kSampleBytes);
+    for (size_t i = 0; i < filled.size(); ++i) {
+      filled[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+    }
+    return filled;
+  }();
+  static std::vector<uint8_t> dst(kSampleBytes);
+  const size_t units = kSampleBytes / std::max(src_unit_bytes, dst_unit_bytes);
+  const std::span<uint8_t> run = std::span(dst).first(units * dst_unit_bytes);
+  kernel(std::span(src).first(units * src_unit_bytes), run, run);
+}
+
+StoreCompareKernel ChooseStoreCompareKernel(std::span<const StoreCompareVariant> variants,
+                                            size_t src_unit_bytes, size_t dst_unit_bytes,
+                                            const base::internal::KernelSetting& setting) {
+  return base::internal::ChooseKernel<StoreCompareKernel>(
+      "the stores that compare", variants,
+      [=](StoreCompareKernel candidate, StoreCompareKernel plain) {
+        return StoresAsPlain(candidate, plain, src_unit_bytes, dst_unit_bytes);
+      },
+      [=](StoreCompareKernel kernel) { RunStoreSample(kernel, src_unit_bytes, dst_unit_bytes); },
+      setting);
+}
+
+ChangedRange CopyCompare(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                         std::span<uint8_t> dst) {
+  static const StoreCompareKernel kernel = ChooseStoreCompareKernel(kCopyCompare, 1, 1);
+  return kernel(src, old, dst);
+}
+
+ChangedRange Bgr24ToBgrx32Compare(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                                  std::span<uint8_t> dst) {
+  static const StoreCompareKernel kernel = ChooseStoreCompareKernel(kBgr24ToBgrx32Compare, 3, 4);
+  return kernel(src, old, dst);
+}
+
+}  // namespace gdi::internal

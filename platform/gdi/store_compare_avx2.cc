@@ -1,0 +1,121 @@
+// Store-and-compare kernels for x86-64 AVX2: 32 bytes a vector, the bytes
+// that differ from the old found by a byte compare and its movemask. A run of
+// a vector or more ends with a last vector that overlaps the one before it,
+// so that no byte past the run is read or written; a shorter run goes through
+// the plain loop. In place, the overlapping vector reads back bytes already
+// stored, which compare equal: their change was found by the vector before.
+#include "platform/gdi/store_compare_internal.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+
+namespace gdi::internal {
+namespace {
+
+constexpr size_t kVector = 32;
+
+__attribute__((target("avx2"))) __m256i Load32(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+__attribute__((target("avx2"))) void Store32(uint8_t* p, __m256i v) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+__attribute__((target("avx2"))) __m128i Load16(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// One bit per byte of `now` that differs from `before`.
+__attribute__((target("avx2"))) uint32_t Differing(__m256i now, __m256i before) {
+  return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(now, before)));
+}
+
+// Notes the units of a group starting at unit `first` whose bytes' bits are
+// set in `mask` (unit_bytes bits a unit, 64 at most).
+void NoteMask(ChangeBounds& bounds, uint64_t mask, size_t first, size_t unit_bytes) {
+  if (mask == 0) return;
+  bounds.Note(first + static_cast<size_t>(std::countr_zero(mask)) / unit_bytes,
+              first + (63 - static_cast<size_t>(std::countl_zero(mask))) / unit_bytes + 1);
+}
+
+// The 8 pixels' 24 bytes from `s`, as two lanes: the first 4 pixels at the
+// start of the low one, the last 4 at byte 4 of the high one.
+__attribute__((target("avx2"))) __m256i LoadEightBgr(const uint8_t* s) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(Load16(s)), Load16(s + 8), 1);
+}
+
+// Those 8 pixels as B, G, R, 0xFF quads.
+__attribute__((target("avx2"))) __m256i SpreadEight(const uint8_t* s) {
+  // B, G, R of each pixel to its quad, the fourth byte zero, then 0xFF.
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+  const __m256i unused = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  return _mm256_or_si256(_mm256_shuffle_epi8(LoadEightBgr(s), spread), unused);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) ChangedRange CopyCompareAvx2(std::span<const uint8_t> src,
+                                                             std::span<const uint8_t> old,
+                                                             std::span<uint8_t> dst) {
+  const size_t n = UnitsOf(src, 1, old, dst, 1);
+  if (n < kVector) return CopyComparePlain(src, old, dst);
+  const uint8_t* s = src.data();
+  const uint8_t* o = old.data();
+  uint8_t* d = dst.data();
+  ChangeBounds bounds;
+  size_t x = 0;
+  for (; x + 2 * kVector <= n; x += 2 * kVector) {
+    const __m256i a = Load32(s + x);
+    const __m256i b = Load32(s + x + kVector);
+    const uint64_t mask =
+        Differing(a, Load32(o + x)) | uint64_t{Differing(b, Load32(o + x + kVector))} << kVector;
+    Store32(d + x, a);
+    Store32(d + x + kVector, b);
+    NoteMask(bounds, mask, x, 1);
+  }
+  for (; x < n; x += kVector) {
+    x = std::min(x, n - kVector);
+    const __m256i a = Load32(s + x);
+    const uint32_t mask = Differing(a, Load32(o + x));
+    Store32(d + x, a);
+    NoteMask(bounds, mask, x, 1);
+  }
+  return bounds.Range();
+}
+
+__attribute__((target("avx2"))) ChangedRange Bgr24ToBgrx32CompareAvx2(std::span<const uint8_t> src,
+                                                                      std::span<const uint8_t> old,
+                                                                      std::span<uint8_t> dst) {
+  constexpr size_t kPixels = 8;
+  const size_t n = UnitsOf(src, 3, old, dst, 4);
+  if (n < kPixels) return Bgr24ToBgrx32ComparePlain(src, old, dst);
+  const uint8_t* s = src.data();
+  const uint8_t* o = old.data();
+  uint8_t* d = dst.data();
+  ChangeBounds bounds;
+  size_t x = 0;
+  for (; x + 2 * kPixels <= n; x += 2 * kPixels) {
+    const __m256i a = SpreadEight(s + 3 * x);
+    const __m256i b = SpreadEight(s + 3 * (x + kPixels));
+    const uint64_t mask = Differing(a, Load32(o + 4 * x)) |
+                          uint64_t{Differing(b, Load32(o + 4 * x + kVector))} << kVector;
+    Store32(d + 4 * x, a);
+    Store32(d + 4 * x + kVector, b);
+    NoteMask(bounds, mask, x, 4);
+  }
+  for (; x < n; x += kPixels) {
+    x = std::min(x, n - kPixels);
+    const __m256i a = SpreadEight(s + 3 * x);
+    const uint32_t mask = Differing(a, Load32(o + 4 * x));
+    Store32(d + 4 * x, a);
+    NoteMask(bounds, mask, x, 4);
+  }
+  return bounds.Range();
+}
+
+}  // namespace gdi::internal
+
+#endif  // defined(__x86_64__)

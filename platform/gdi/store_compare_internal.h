@@ -1,0 +1,141 @@
+// Store-and-compare kernels: each writes one run of device pixels and finds,
+// in the same pass, which of them it changed, so that a write into a bitmap
+// reads its source and the bytes it replaces once and writes once. Every
+// variant compiled for this machine is listed fastest first, the plain loop
+// last; each job uses the fastest of those this CPU runs that give the plain
+// loop's bytes and ranges, chosen at its first use (base/cpu_kernels_internal.h).
+//
+// A kernel writes n units converted from `src` into `dst`, n being
+// min(src.size() / source unit bytes, dst.size() / destination unit bytes,
+// old.size() / destination unit bytes), and returns the units whose new bytes
+// differ from those of `old`. `old` is either `dst` itself (a write in place:
+// each unit is read before it is written) or a run that does not overlap it
+// (the bytes that `dst`'s bitmap shared before the write); `src` overlaps
+// neither. A kernel reads no byte outside its spans and writes no byte of
+// `dst` past the n units.
+// Internal to the device interface and its tests.
+#ifndef PLATFORM_GDI_STORE_COMPARE_INTERNAL_H_
+#define PLATFORM_GDI_STORE_COMPARE_INTERNAL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/cpu_kernels_internal.h"
+
+namespace gdi::internal {
+
+// The units [first, end) of a run from the first whose bytes changed to the
+// last; first == end == 0 when none changed.
+struct ChangedRange {
+  size_t first = 0;
+  size_t end = 0;
+
+  bool Empty() const { return first >= end; }
+  bool operator==(const ChangedRange&) const = default;
+};
+
+// The pixels of `pixel_bytes` bytes that hold the changed bytes `bytes` of
+// a run of whole pixels.
+inline ChangedRange PixelsOfBytes(ChangedRange bytes, size_t pixel_bytes) {
+  if (bytes.Empty()) return {};
+  return {bytes.first / pixel_bytes, (bytes.end - 1) / pixel_bytes + 1};
+}
+
+using StoreCompareKernel = ChangedRange (*)(std::span<const uint8_t> src,
+                                            std::span<const uint8_t> old, std::span<uint8_t> dst);
+
+using StoreCompareVariant = base::internal::KernelVariant<StoreCompareKernel>;
+
+// A copy, its unit a byte (device scan lines, and DIB lines into 24-bit
+// pixels, which are the same B, G, R triples).
+std::span<const StoreCompareVariant> CopyCompareVariants();
+// B, G, R triples into 32-bit pixels, the unused byte 0xFF; the unit a pixel.
+std::span<const StoreCompareVariant> Bgr24ToBgrx32CompareVariants();
+
+// Whether `candidate` writes exactly the bytes and returns exactly the
+// ranges that `plain` does, for units of src_unit_bytes into dst_unit_bytes:
+// on runs of every length from 0 to 80 units and from 256 to 336 (every tail
+// past a whole number of vectors, up to the widest vector), on a 64-byte
+// boundary and one byte past it, in place at odd lengths and apart at even
+// ones, with no unit changed, the first, middle and last, and all; with guard
+// bytes around the destination that must stay as they are.
+bool StoresAsPlain(StoreCompareKernel candidate, StoreCompareKernel plain, size_t src_unit_bytes,
+                   size_t dst_unit_bytes);
+
+// One store of the job's sample, a row of the program's picture, in place:
+// what the choice times.
+void RunStoreSample(StoreCompareKernel kernel, size_t src_unit_bytes, size_t dst_unit_bytes);
+
+// The variant of `variants` that the job uses (base/cpu_kernels_internal.h):
+// of those this CPU runs that store as the plain loop does, the fastest on
+// the sample, or the one the setting forces.
+StoreCompareKernel ChooseStoreCompareKernel(
+    std::span<const StoreCompareVariant> variants, size_t src_unit_bytes, size_t dst_unit_bytes,
+    const base::internal::KernelSetting& setting = base::internal::ProcessKernelSetting());
+
+// The chosen variant of each, chosen on first use.
+ChangedRange CopyCompare(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                         std::span<uint8_t> dst);
+ChangedRange Bgr24ToBgrx32Compare(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                                  std::span<uint8_t> dst);
+// The 16-bit formats: converted a piece at a time by the row kernels into a
+// buffer that stays in the nearest cache, then stored by CopyCompare; the
+// source and the bitmap are still read and written once.
+ChangedRange Bgr24ToRgb565Compare(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                                  std::span<uint8_t> dst);
+ChangedRange Bgr24ToRgb555Compare(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                                  std::span<uint8_t> dst);
+
+// For the variants: the units a kernel writes, and the range of changed
+// units found group by group.
+inline size_t UnitsOf(std::span<const uint8_t> src, size_t src_unit_bytes,
+                      std::span<const uint8_t> old, std::span<uint8_t> dst, size_t dst_unit_bytes) {
+  const size_t dst_units = (old.size() < dst.size() ? old.size() : dst.size()) / dst_unit_bytes;
+  const size_t src_units = src.size() / src_unit_bytes;
+  return src_units < dst_units ? src_units : dst_units;
+}
+
+class ChangeBounds {
+ public:
+  // Units [first, end) of the run hold changes at their ends (first's and
+  // end - 1's); called in any order.
+  void Note(size_t first, size_t end) {
+    if (first < first_) first_ = first;
+    if (end > end_) end_ = end;
+  }
+  // Combined with what a narrower kernel found from unit `offset` on.
+  void Note(ChangedRange rest, size_t offset) {
+    if (!rest.Empty()) Note(offset + rest.first, offset + rest.end);
+  }
+  ChangedRange Range() const { return end_ == 0 ? ChangedRange{} : ChangedRange{first_, end_}; }
+
+ private:
+  size_t first_ = static_cast<size_t>(-1);
+  size_t end_ = 0;
+};
+
+// The variants themselves, one file per instruction set, for the tables.
+#if defined(__x86_64__)
+ChangedRange CopyCompareAvx2(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                             std::span<uint8_t> dst);
+ChangedRange Bgr24ToBgrx32CompareAvx2(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                                      std::span<uint8_t> dst);
+ChangedRange CopyCompareAvx512(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                               std::span<uint8_t> dst);
+ChangedRange Bgr24ToBgrx32CompareAvx512(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                                        std::span<uint8_t> dst);
+#elif defined(__aarch64__)
+ChangedRange CopyCompareNeon(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                             std::span<uint8_t> dst);
+ChangedRange Bgr24ToBgrx32CompareNeon(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                                      std::span<uint8_t> dst);
+#endif
+ChangedRange CopyComparePlain(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                              std::span<uint8_t> dst);
+ChangedRange Bgr24ToBgrx32ComparePlain(std::span<const uint8_t> src, std::span<const uint8_t> old,
+                                       std::span<uint8_t> dst);
+
+}  // namespace gdi::internal
+
+#endif  // PLATFORM_GDI_STORE_COMPARE_INTERNAL_H_
