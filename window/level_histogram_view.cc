@@ -4,9 +4,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 #include "window/chart_style.h"
@@ -113,16 +115,24 @@ void LevelHistogramView::paintEvent(QPaintEvent* /*event*/) {
   // The legend: what the grey and the colours are.
   painter.setPen(kAxisText);
   double x = area.left();
-  const auto key = [&](const QColor& color, const QString& text) {
-    painter.fillRect(QRectF(x, 4, 14, metrics.ascent()), color);
-    x += 18;
+  // A key of one colour for each channel it stands for, side by side.
+  const auto key = [&](std::initializer_list<QColor> colors, const QString& text) {
+    const double stripe = 15.0 / static_cast<double>(colors.size());
+    for (const QColor& color : colors) {
+      painter.fillRect(QRectF(x, 4, stripe, metrics.ascent()), color);
+      x += stripe;
+    }
+    x += 4;
     painter.drawText(QPointF(x, 3 + metrics.ascent()), text);
     x += metrics.horizontalAdvance(text) + 16;
   };
-  QColor now = ChannelColor(2);
-  now.setAlpha(150);
-  key(now, QStringLiteral("now"));
-  if (before_) key(kBeforeFill, QStringLiteral("before the last change"));
+  std::array<QColor, 3> now;
+  for (int channel = 0; channel < 3; ++channel) {
+    now[static_cast<size_t>(channel)] = ChannelColor(channel);
+    now[static_cast<size_t>(channel)].setAlpha(150);
+  }
+  key({now[0], now[1], now[2]}, QStringLiteral("now"));
+  if (before_) key({kBeforeFill}, QStringLiteral("before the last change"));
   if (hasFocus()) DrawFocus(painter, *this);
 }
 

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/errors.h"
 #include "bitmap/change_cost.h"
@@ -48,7 +49,7 @@ class TraceWriter {
  public:
   // Writes an empty trace to `path` at once, so that a path that cannot be
   // written is known before anything else starts; throws TraceError then.
-  // `methods` names the tracks.
+  // The two methods' names, as their buttons give them, name the tracks.
   TraceWriter(QString path, std::string_view first_method, std::string_view second_method);
 
   // Adds a change's events.
