@@ -8,15 +8,26 @@
 #    this machine's Debian mirror), made once and copied for the next steps.
 # 2. In a copy: the build dependencies that debian/control names, then
 #    `dpkg-buildpackage -b -us -uc` and `dpkg-buildpackage -S -us -uc`, and
-#    lintian on both, which must report no error and no warning.
-# 3. In another copy: what `apt-get install ./brightness-example_*.deb` pulls
-#    in (simulated), which must hold no build tool (compiler, make, CMake,
-#    development package); those packages installed, then the package itself,
-#    which must then bring nothing more; the installed program on an Xvfb of
-#    24 bits, whose window must show the sample picture exactly
-#    (tests/package/picture_check.cc, compiled in step 2 with Qt alone); then
-#    `apt-get purge brightness-example`, after which the root must hold the
-#    same files as before the package's install.
+#    lintian on both, which must report no error and no warning; the metainfo
+#    as the package holds it must pass `appstreamcli validate --strict`.
+# 3. In another copy: the cross build for arm64 (`dpkg --add-architecture
+#    arm64`, `dpkg-buildpackage -aarm64 -Pcross`), lintian on it and its
+#    contents (`dpkg -c`), which must hold the same files as the package of
+#    this machine's architecture.
+# 4. In another copy: what `apt-get install --no-install-recommends
+#    ./brightness-example_*.deb` pulls in (simulated), which must hold no
+#    build tool (compiler, make, CMake, development package); those packages
+#    installed, then the package itself, which must then bring nothing more;
+#    `brightness-example --help` with no locale, which must print the usage
+#    and nothing on standard error; the installed program on an Xvfb of 24
+#    bits with no locale, whose window must show the sample picture exactly
+#    (tests/package/picture_check.cc, compiled in step 2 with Qt alone) and
+#    which must print nothing; then `apt-get purge brightness-example`, after
+#    which the root must hold the same files as before the package's
+#    install. Last, the package installed again with what it and its
+#    dependencies recommend: its window must be the same, pixel for pixel,
+#    as without them (the captions and the label laid out in the font the
+#    package depends on, not in one that a recommended package brings).
 #
 # The packages that debootstrap and apt download go into one archive per
 # release, shared by that release's roots: a temporary one, or DIR of
@@ -51,6 +62,13 @@ build_in_root() {
   apt_get_logged "$out/apt.log" build-dep -y --no-install-recommends ./
   step "dpkg-buildpackage -b -us -uc"
   DEB_BUILD_OPTIONS=parallel=$(nproc) dpkg-buildpackage -b -us -uc >"$out/build.log" 2>&1 || { tail -n 40 "$out/build.log"; return 1; }
+  step "appstreamcli validate --strict: the metainfo as the package holds it"
+  local metainfo
+  metainfo=$(find debian/brightness-example/usr/share/metainfo -name '*.metainfo.xml')
+  appstreamcli --version | sed 's/^/   /'
+  appstreamcli validate --strict --no-net "$metainfo" | sed 's/^/   /' || return 1
+  dpkg-deb -c ../brightness-example_"$(dpkg-parsechangelog -S Version)"_*.deb |
+    awk '{ print $6 }' | sort >"$out/contents"
   step "dpkg-buildpackage -S -us -uc"
   dpkg-buildpackage -S -us -uc >"$out/source.log" 2>&1 || { tail -n 40 "$out/source.log"; return 1; }
   local version
@@ -69,6 +87,38 @@ build_in_root() {
   g++ -std=c++20 -O2 -fPIC -I. tests/package/picture_check.cc tests/xvfb/xwd_image.cc \
     $(pkg-config --cflags --libs Qt6Gui) -o "$out/package-picture-check"
   cp window/resources/sample.jpg "$out/"
+  step
+}
+
+cross_build_in_root() {
+  local out=$1
+  step "arm64 added; crossbuild-essential-arm64, lintian and the build dependencies for arm64"
+  dpkg --add-architecture arm64
+  apt_get_logged "$out/cross-apt.log" update
+  apt_get_logged "$out/cross-apt.log" install -y --no-install-recommends build-essential \
+    crossbuild-essential-arm64 lintian
+  apt_get_logged "$out/cross-apt.log" build-dep -y --no-install-recommends -a arm64 -Pcross ./
+  step "dpkg-buildpackage -aarm64 -Pcross -b -us -uc"
+  DEB_BUILD_OPTIONS=parallel=$(nproc) dpkg-buildpackage -aarm64 -Pcross -b -us -uc \
+    >"$out/cross-build.log" 2>&1 || { tail -n 40 "$out/cross-build.log"; return 1; }
+  local deb
+  deb=$(echo ../brightness-example_"$(dpkg-parsechangelog -S Version)"_arm64.deb)
+  step "lintian and dpkg -c on the arm64 package"
+  lintian --fail-on error,warning --display-info "${deb%.deb}.changes" 2>/dev/null ||
+    lintian --fail-on error,warning --display-info "$deb" || return 1
+  echo "   no error and no warning"
+  dpkg-deb -f "$deb" Architecture Depends | sed 's/^/   /'
+  local file
+  file=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/brightness-example | head -c 20 | od -An -tx1 -j18 -N2)
+  # ELF e_machine 0xb7: AArch64.
+  [[ $file == " b7 00" ]] || { echo "FAIL: usr/bin/brightness-example is not an AArch64 program ($file)"; return 1; }
+  dpkg-deb -c "$deb" | awk '{ print $6 }' | sort >"$out/contents-arm64"
+  if ! diff "$out/contents" "$out/contents-arm64"; then
+    echo "FAIL: the arm64 package holds other files than the $(dpkg --print-architecture) one"
+    return 1
+  fi
+  echo "   $(grep -c . "$out/contents-arm64") entries, as in the $(dpkg --print-architecture) package"
+  cp "$deb" "$out/"
   step
 }
 
@@ -103,13 +153,15 @@ start_xvfb() {
 # Runs the installed program and waits, within bounds, for its window to show
 # the sample picture. Its home (caches, settings) is in the scratch folder, so
 # that what it writes there is not taken for a file of the package.
+#   check_window OUT DUMP [REFERENCE]
+# keeps the window's dump in DUMP; with REFERENCE, the whole window must be
+# the one that dump shows. The program runs with no locale, as the rest of
+# this check does, and must print nothing.
 check_window() {
-  local out=$1 caption="Zarvok's Brightness Example - DIB sections" scratch=$1/scratch
-  local display xvfb_pid program_pid window= said= i
+  local out=$1 dump=$2 reference=${3:-} caption="Zarvok's Brightness Example - DIB sections"
+  local scratch=$1/scratch display xvfb_pid program_pid window= said= i
   mkdir -p "$scratch/home"
   start_xvfb "$scratch/xvfb.log" || return 1
-  # A UTF-8 locale, as a desktop session has: Qt 6.8 warns in any other.
-  local -x LC_ALL=C.UTF-8
   HOME=$scratch/home DISPLAY=$display /usr/bin/brightness-example >"$scratch/program.log" 2>&1 &
   program_pid=$!
   for ((i = 0; i < 300; ++i)); do
@@ -122,8 +174,8 @@ check_window() {
     echo "no window \"$caption\" after 30 s"
   else
     for ((i = 0; i < 150; ++i)); do
-      if DISPLAY=$display xwd -id "$window" -silent >"$scratch/window.xwd" &&
-        said=$("$out/package-picture-check" "$scratch/window.xwd" "$out/sample.jpg"); then
+      if DISPLAY=$display xwd -id "$window" -silent >"$dump" &&
+        said=$("$out/package-picture-check" "$dump" "$out/sample.jpg" ${reference:+"$reference"}); then
         status=0
         break
       fi
@@ -135,6 +187,10 @@ check_window() {
   wait "$program_pid" 2>/dev/null
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
+  if ((status == 0)) && [[ -s $scratch/program.log ]]; then
+    echo "FAIL: the program printed:"
+    status=1
+  fi
   if ((status != 0)); then
     echo "The program's output:"
     cat "$scratch/program.log"
@@ -157,8 +213,8 @@ install_in_root() {
   local deb
   deb=$(echo "$out"/brightness-example_*.deb)
 
-  step "apt-get install ./brightness-example_*.deb: what it pulls in (simulated)"
-  apt_get_logged "$scratch/simulated.log" install -s -y "$deb"
+  step "apt-get install --no-install-recommends ./brightness-example_*.deb: what it pulls in (simulated)"
+  apt_get_logged "$scratch/simulated.log" install -s -y --no-install-recommends "$deb"
   grep -E '^[0-9]+ upgraded' "$scratch/simulated.log" | sed 's/^/   /'
   local pulled
   pulled=$(new_packages "$scratch/simulated.log" | grep -vx brightness-example || true)
@@ -180,8 +236,8 @@ install_in_root() {
   apt_get_logged "$scratch/apt.log" install -y --no-install-recommends "${wanted[@]}"
   root_files "$out" >"$scratch/files-before"
 
-  step "apt-get install ./brightness-example_*.deb"
-  apt_get_logged "$scratch/install.log" install -y "$deb"
+  step "apt-get install --no-install-recommends ./brightness-example_*.deb"
+  apt_get_logged "$scratch/install.log" install -y --no-install-recommends "$deb"
   local installed
   installed=$(new_packages "$scratch/install.log")
   if [[ $installed != brightness-example ]]; then
@@ -190,8 +246,19 @@ install_in_root() {
   fi
   echo "   $(dpkg -L brightness-example | while read -r f; do [[ ! -f $f ]] || echo; done | wc -l) files installed"
 
-  step "The installed program on Xvfb shows the sample picture"
-  check_window "$out" || return 1
+  step "brightness-example --help with no locale: the usage, nothing on standard error"
+  env -i PATH=/usr/bin:/bin /usr/bin/brightness-example --help >"$scratch/help.out" 2>"$scratch/help.err" ||
+    { echo "FAIL: --help exited with status $?"; cat "$scratch/help.err"; return 1; }
+  if [[ -s $scratch/help.err ]]; then
+    echo "FAIL: --help printed on standard error:"
+    cat "$scratch/help.err"
+    return 1
+  fi
+  grep -q -- '--slow-motion' "$scratch/help.out" || { echo "FAIL: --help printed no usage"; cat "$scratch/help.out"; return 1; }
+  echo "   $(wc -l <"$scratch/help.out") lines of usage, nothing else"
+
+  step "The installed program on Xvfb, with no locale, shows the sample picture and prints nothing"
+  check_window "$out" "$scratch/without-recommends.xwd" || return 1
 
   step "apt-get purge brightness-example"
   apt_get_logged "$scratch/purge.log" purge -y brightness-example
@@ -202,12 +269,18 @@ install_in_root() {
     return 1
   fi
   echo "   the root holds the same $(wc -l <"$scratch/files-after") files as before the install"
+
+  step "apt-get install ./brightness-example_*.deb with what it recommends; the same window"
+  apt_get_logged "$scratch/recommends.log" install -y "$deb"
+  echo "   new with the recommended packages: $(new_packages "$scratch/recommends.log" | grep -cvx brightness-example)"
+  check_window "$out" "$scratch/with-recommends.xwd" "$scratch/without-recommends.xwd" || return 1
   step
 }
 
 if [[ ${1:-} == --in-root ]]; then
   case $2 in
     build) build_in_root "$3" ;;
+    cross) cross_build_in_root "$3" ;;
     install) install_in_root "$3" ;;
     *) echo "package_test.sh: no step '$2' in a root" >&2; exit 2 ;;
   esac
@@ -263,6 +336,8 @@ test_release() {
   timed "root made (debootstrap)" bash tools/fresh_root.sh --keep "$base" "${shared[@]}" "$release" true &&
     timed "package built, lintian" bash tools/fresh_root.sh --base "$base" "${shared[@]}" "$release" \
       "bash tools/package_test.sh --in-root build $out" &&
+    timed "arm64 cross build, lintian" bash tools/fresh_root.sh --base "$base" "${shared[@]}" "$release" \
+      "bash tools/package_test.sh --in-root cross $out" &&
     timed "installed, run, purged" bash tools/fresh_root.sh --base "$base" "${shared[@]}" "$release" \
       "bash tools/package_test.sh --in-root install $out" || true
   if [[ -n $keep_packages ]]; then

@@ -28,6 +28,7 @@
 
 #include "platform/forms/start_up_failure.h"
 #include "platform/forms/teardown_bound.h"
+#include "platform/forms/utf8_locale.h"
 
 namespace forms {
 namespace {
@@ -150,6 +151,7 @@ std::optional<std::chrono::milliseconds> SlowMotionFromText(const QString& text)
 
 CommandLine AnswerCommandLine(int argc, char** argv, const QString& description,
                               const QString& version) {
+  ChooseUtf8CharacterType();
   if (argc <= 1) return {};
   int count = argc;
   const QCoreApplication core(count, argv);
@@ -287,6 +289,7 @@ QIcon IconFromFolder(const QString& folder) {
 
 int Run(int argc, char** argv, const QString& icon_folder,
         const std::function<std::unique_ptr<Form>()>& create_main_form) {
+  ChooseUtf8CharacterType();
   const std::string_view program = ProgramName(argc, argv);
   if (const auto missing = MissingDisplay(std::getenv)) {
     std::cerr << program << ": " << *missing << '\n';

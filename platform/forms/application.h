@@ -1,12 +1,13 @@
-// Start-up of a forms program: answers --help and --version, refuses plainly
-// when there is no display, the platform cannot start (saying what failed:
-// the plugin, the X display, the Wayland socket), it has no screen
-// or too few colours, or the window cannot be made (a message and status 1
-// instead of Qt's abort), then creates the application with its icon,
-// creates the main form, shows it at its start-up position and runs the event
-// loop until the form is closed. On Wayland the process ends once the form
-// has gone, before Qt's platform teardown, which can deadlock there, and
-// within a bound (TeardownBound).
+// Start-up of a forms program: chooses a UTF-8 character type where the
+// environment gives none (platform/forms/utf8_locale.h), answers --help and
+// --version, refuses plainly when there is no display, the platform cannot
+// start (saying what failed: the plugin, the X display, the Wayland socket),
+// it has no screen or too few colours, or the window cannot be made (a
+// message and status 1 instead of Qt's abort), then creates the application
+// with its icon, creates the main form, shows it at its start-up position and
+// runs the event loop until the form is closed. On Wayland the process ends
+// once the form has gone, before Qt's platform teardown, which can deadlock
+// there, and within a bound (TeardownBound).
 #ifndef PLATFORM_FORMS_APPLICATION_H_
 #define PLATFORM_FORMS_APPLICATION_H_
 

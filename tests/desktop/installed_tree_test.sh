@@ -4,7 +4,8 @@
 # CHECK "tree": the program, the desktop entry, the metainfo, the manual page
 # and the icons at every size (each PNG of its size) and as SVG;
 # "desktop-entry" and "metainfo": the installed file passes
-# desktop-file-validate or appstreamcli validate --no-net without a warning.
+# desktop-file-validate without a hint, or appstreamcli validate --strict
+# --no-net (nothing found but pedantic hints).
 # Exits 77 (skipped) when the validator is not installed.
 set -euo pipefail
 build=$1
@@ -60,14 +61,9 @@ case $check in
     ;;
   metainfo)
     command -v appstreamcli >/dev/null || { echo "appstreamcli is not installed"; exit 77; }
-    said=$(appstreamcli validate --no-net "$share/metainfo/$app_id.metainfo.xml" 2>&1) ||
+    # --strict: an info fails as an error or a warning does.
+    said=$(appstreamcli validate --strict --no-net "$share/metainfo/$app_id.metainfo.xml" 2>&1) ||
       fail "appstreamcli: $said"
-    # AppStream 1.0 (Debian 13) asks for the <developer> tag, which AppStream
-    # 0.16 (Debian 12) does not know yet and names in one info line; that
-    # line alone is let pass.
-    said=$(grep -vE '^I: [^ ]+:[0-9]+: unknown-tag developer$' <<<"$said")
-    # Errors fail validation; warnings and infos pass it but must not appear.
-    if grep -qE '^[EWI]:' <<<"$said"; then fail "appstreamcli: $said"; fi
     ;;
   *)
     fail "unknown check $check"

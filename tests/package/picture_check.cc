@@ -1,9 +1,14 @@
 // package-picture-check: whether a window dump of brightness-example, as xwd
 // writes it on a display of 24 bits per pixel, shows the sample picture
-// exactly, every pixel where the window shows the picture:
+// exactly, every pixel where the window shows the picture, and, given a
+// second dump, whether the whole window is the one that dump shows:
 //
-//   package-picture-check WINDOW.xwd SAMPLE.jpg
+//   package-picture-check WINDOW.xwd SAMPLE.jpg [REFERENCE.xwd]
 //
+// The package test takes the reference with only what the package depends
+// on and the window with what it recommends as well: a window laid out in
+// another font in one of them (its captions wrapped, its label cut short)
+// differs from the other.
 // The JPEG is decoded by the Qt of this system, as the program decodes it.
 // Exits 0 when the pixels are the same; 1 with the first difference; 2 when
 // a file cannot be read. It runs where the package is installed, with Qt's
@@ -48,17 +53,21 @@ xvfb::XwdImage Expected(const QImage& picture) {
 
 int main(int argc, char* argv[]) {
   const QCoreApplication application(argc, argv);  // Qt finds its image plugins through it
-  if (argc != 3) {
-    std::cerr << "usage: package-picture-check WINDOW.xwd SAMPLE.jpg\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: package-picture-check WINDOW.xwd SAMPLE.jpg [REFERENCE.xwd]\n";
     return 2;
   }
   xvfb::XwdImage window;
+  xvfb::XwdImage reference;
   QImage sample;
-  try {
-    window = xvfb::ParseXwd(ReadBytes(argv[1]));
-  } catch (const std::exception& error) {
-    std::cerr << argv[1] << ": " << error.what() << '\n';
-    return 2;
+  for (const int i : {1, 3}) {
+    if (i >= argc) break;
+    try {
+      (i == 1 ? window : reference) = xvfb::ParseXwd(ReadBytes(argv[i]));
+    } catch (const std::exception& error) {
+      std::cerr << argv[i] << ": " << error.what() << '\n';
+      return 2;
+    }
   }
   if (!sample.load(QString::fromLocal8Bit(argv[2]))) {
     std::cerr << argv[2] << ": Qt cannot read it as a picture\n";
@@ -86,6 +95,15 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   std::cout << "the window shows the sample picture exactly (" << sample.width() << " x "
-            << sample.height() << ")\n";
+            << sample.height() << ")";
+  if (argc == 4) {
+    if (const auto difference = xvfb::DescribeDifference(reference, window)) {
+      std::cout << ",\nbut the window is not the reference window: " << *difference << '\n';
+      return 1;
+    }
+    std::cout << ", and the whole window (" << window.width << " x " << window.height
+              << ") is the reference window";
+  }
+  std::cout << '\n';
   return 0;
 }
