@@ -241,6 +241,32 @@ TEST(SceneGraphTest, ReadsTheShellSurfacesFromTheTopDown) {
   EXPECT_EQ(views[1].opaque, (Rect{155, 78, 574, 511}));
 }
 
+// Weston's own notices pass; its repaint-delay warning passes with the line
+// that follows it, and that line alone does not; every other warning stays.
+TEST(WestonWarningsTest, AllowsOnlyWestonsOwnTimingAndDebugNotices) {
+  struct Case {
+    const char* what;
+    std::string log;
+    std::string warnings;
+  };
+  const std::string delay =
+      "[00:38:07.512] Warning: computed repaint delay is unreasonable: -1374 msec\n";
+  const std::string once = "[00:38:07.512] Warning: the above message will not be printed again.\n";
+  const std::string client = "[00:38:08.020] warning: client 12 sent an invalid request\n";
+  const Case cases[] = {
+      {"clean", "[00:38:07.001] weston 10.0.1\n", ""},
+      {"debug notice", "[00:38:07.001] WARNING: debug protocol has been enabled. Insecure.\n", ""},
+      {"repaint delay, both lines", delay + once, ""},
+      {"repaint delay, first line only", delay, ""},
+      {"the second line alone", once, once},
+      {"the second line after another warning", client + once, client + once},
+      {"a client's warning after the delay", delay + once + client, client},
+      {"an error", "[00:38:07.700] failed to create output\n",
+       "[00:38:07.700] failed to create output\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WestonWarnings(c.log), c.warnings) << c.what;
+}
+
 // A picture of two pixels, A and B, shown at 1.5 in a window of three: the
 // first device pixel shows A, the last B, and the middle one, whose centre
 // lies on their boundary, either; a blend of them is found. The window's

@@ -23,6 +23,14 @@ constexpr char kSocket[] = "brightness-test";
 constexpr char kCursorTheme[] = "DMZ-White";
 // Weston prints this once when started with --debug, as it should.
 constexpr std::string_view kDebugNotice = "WARNING: debug protocol has been enabled.";
+// Weston's warning that the delay it computed before its next repaint lies
+// outside what it expects, in two lines, the second printed once after the
+// first. It computes the delay from its own clock and the output's last
+// frame, so it warns whenever weston itself was not scheduled in time, as on
+// a loaded machine; what a client does cannot make it.
+constexpr std::string_view kRepaintDelayWarning = "Warning: computed repaint delay is unreasonable";
+constexpr std::string_view kRepaintDelayOnce =
+    "Warning: the above message will not be printed again.";
 constexpr std::string_view kWarningWords[] = {"warn",     "error",  "fail",
                                               "critical", "cannot", "could not"};
 
@@ -195,15 +203,26 @@ XwdImage WestonCompositor::Screenshot() const {
   throw base::Error("weston-screenshooter wrote no picture: " + shot.out + shot.err);
 }
 
-std::string WestonCompositor::Warnings() const {
-  std::istringstream lines(Log());
+std::string WestonWarnings(const std::string& log) {
+  std::istringstream lines(log);
   std::string warnings;
   std::string line;
+  bool after_repaint_delay = false;
   while (std::getline(lines, line)) {
-    if (!line.starts_with(kDebugNotice) && Warns(line)) warnings += line + "\n";
+    // Weston's log lines begin with the time in brackets.
+    const std::string_view text = line.starts_with('[') && line.find("] ") != std::string::npos
+                                      ? std::string_view(line).substr(line.find("] ") + 2)
+                                      : std::string_view(line);
+    const bool repaint_delay = text.starts_with(kRepaintDelayWarning);
+    const bool allowed = text.starts_with(kDebugNotice) || repaint_delay ||
+                         (after_repaint_delay && text.starts_with(kRepaintDelayOnce));
+    after_repaint_delay = repaint_delay;
+    if (!allowed && Warns(line)) warnings += line + "\n";
   }
   return warnings;
 }
+
+std::string WestonCompositor::Warnings() const { return WestonWarnings(Log()); }
 
 std::string WestonCompositor::Log() const {
   return FileText((temp_.path() / "weston.log").string());

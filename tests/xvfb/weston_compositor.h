@@ -43,6 +43,12 @@ struct View {
 // cursor, the panel and the background are left out.
 [[nodiscard]] std::vector<View> ParseShellViews(const std::string& graph);
 
+// The lines of weston's log that warn or report an error, but for those of
+// weston's own that no client makes: the notice that its debug protocol is
+// on, and its two-line warning about its repaint delay, which it prints when
+// it was itself not scheduled in time (as on a loaded machine).
+[[nodiscard]] std::string WestonWarnings(const std::string& log);
+
 class WestonCompositor {
  public:
   // Weston as a window on `display`, leaving the screen's bottom-right
@@ -78,7 +84,7 @@ class WestonCompositor {
   XwdImage Screenshot() const;
 
   // The lines weston and its shell's clients printed that warn or report an
-  // error, other than the one with which weston announces its debug protocol.
+  // error (WestonWarnings).
   std::string Warnings() const;
   std::string Log() const;
 
