@@ -109,7 +109,8 @@ cross_build_in_root() {
   echo "   no error and no warning"
   dpkg-deb -f "$deb" Architecture Depends | sed 's/^/   /'
   local file
-  file=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/bin/brightness-example | head -c 20 | od -An -tx1 -j18 -N2)
+  dpkg-deb -x "$deb" "$out/arm64-tree"
+  file=$(od -An -tx1 -j18 -N2 "$out/arm64-tree/usr/bin/brightness-example")
   # ELF e_machine 0xb7: AArch64.
   [[ $file == " b7 00" ]] || { echo "FAIL: usr/bin/brightness-example is not an AArch64 program ($file)"; return 1; }
   dpkg-deb -c "$deb" | awk '{ print $6 }' | sort >"$out/contents-arm64"
