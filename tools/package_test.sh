@@ -10,10 +10,12 @@
 #    `dpkg-buildpackage -b -us -uc` and `dpkg-buildpackage -S -us -uc`, and
 #    lintian on both, which must report no error and no warning; the metainfo
 #    as the package holds it must pass `appstreamcli validate --strict`.
-# 3. In another copy: the cross build for arm64 (`dpkg --add-architecture
-#    arm64`, `dpkg-buildpackage -aarm64 -Pcross`), lintian on it and its
-#    contents (`dpkg -c`), which must hold the same files as the package of
-#    this machine's architecture.
+# 3. On Debian 13, in another copy: the cross build for arm64 (`dpkg
+#    --add-architecture arm64`, `dpkg-buildpackage -aarm64 -Pcross`), lintian
+#    on it and its contents (`dpkg -c`), which must hold the same files as the
+#    package of this machine's architecture. (Once on one release: what it
+#    proves, debian/rules and the build dependencies, is the same on both;
+#    Debian 12's cross build passes it too.)
 # 4. In another copy: what `apt-get install --no-install-recommends
 #    ./brightness-example_*.deb` pulls in (simulated), which must hold no
 #    build tool (compiler, make, CMake, development package); those packages
@@ -212,7 +214,7 @@ install_in_root() {
   apt_get_logged "$scratch/apt.log" update
   apt_get_logged "$scratch/apt.log" install -y --no-install-recommends xvfb x11-apps x11-utils
   local deb
-  deb=$(echo "$out"/brightness-example_*.deb)
+  deb=$(echo "$out"/brightness-example_*_"$(dpkg --print-architecture)".deb)
 
   step "apt-get install --no-install-recommends ./brightness-example_*.deb: what it pulls in (simulated)"
   apt_get_logged "$scratch/simulated.log" install -s -y --no-install-recommends "$deb"
@@ -337,8 +339,9 @@ test_release() {
   timed "root made (debootstrap)" bash tools/fresh_root.sh --keep "$base" "${shared[@]}" "$release" true &&
     timed "package built, lintian" bash tools/fresh_root.sh --base "$base" "${shared[@]}" "$release" \
       "bash tools/package_test.sh --in-root build $out" &&
-    timed "arm64 cross build, lintian" bash tools/fresh_root.sh --base "$base" "${shared[@]}" "$release" \
-      "bash tools/package_test.sh --in-root cross $out" &&
+    { [[ $release != trixie ]] ||
+      timed "arm64 cross build, lintian" bash tools/fresh_root.sh --base "$base" "${shared[@]}" \
+        "$release" "bash tools/package_test.sh --in-root cross $out"; } &&
     timed "installed, run, purged" bash tools/fresh_root.sh --base "$base" "${shared[@]}" "$release" \
       "bash tools/package_test.sh --in-root install $out" || true
   if [[ -n $keep_packages ]]; then

@@ -24,7 +24,7 @@ fi
 program_packages=(g++ cmake make pkgconf qt6-base-dev libgl-dev fonts-liberation)
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-apps x11-utils time weston qt6-wayland dmz-cursor-theme
+  xvfb xdotool x11-apps x11-utils time weston qt6-wayland dmz-cursor-theme mutter
   clang libclang-rt-dev clang-format
   desktop-file-utils appstream git jq
   g++-aarch64-linux-gnu qemu-user
@@ -41,7 +41,8 @@ EOF
     cat <<EOF
 The test command needs as well: GoogleTest and GoogleMock, Google Benchmark,
 Xvfb, xdotool, xwd, xwininfo, weston with Qt's Wayland plugin and the DMZ
-cursor theme (the tests' weston shell takes its cursors from it), GNU time,
+cursor theme (the tests' weston shell takes its cursors from it), GNOME's
+mutter (the tests run it nested on Xvfb, beside weston), GNU time,
 clang with libFuzzer and the sanitizer runtimes, clang-format,
 desktop-file-validate, appstreamcli, git, and jq for the benchmark table;
 for the 64-bit ARM stage, the cross compiler g++-aarch64-linux-gnu and

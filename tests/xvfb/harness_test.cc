@@ -13,6 +13,7 @@
 
 #include "tests/xvfb/brightness_program.h"
 #include "tests/xvfb/child_process.h"
+#include "tests/xvfb/mutter_compositor.h"
 #include "tests/xvfb/scaled_picture.h"
 #include "tests/xvfb/weston_compositor.h"
 #include "tests/xvfb/x_display.h"
@@ -265,6 +266,62 @@ TEST(WestonWarningsTest, AllowsOnlyWestonsOwnTimingAndDebugNotices) {
        "[00:38:07.700] failed to create output\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(WestonWarnings(c.log), c.warnings) << c.what;
+}
+
+// What a client asked of mutter, as WAYLAND_DEBUG=server logs it: the
+// window, a tooltip that comes and goes, a message box that takes the
+// keyboard focus and goes.
+constexpr char kMutterProtocol[] =
+    R"([1.000] xdg_wm_base@14.get_xdg_surface(new id xdg_surface@30, wl_surface@28)
+[1.001] xdg_surface@30.get_toplevel(new id xdg_toplevel@31)
+[1.100]  -> wl_keyboard@20.enter(5, wl_surface@28, array[0])
+[2.000] xdg_wm_base@14.get_xdg_surface(new id xdg_surface@40, wl_surface@39)
+[2.001] xdg_surface@40.get_popup(new id xdg_popup@41, xdg_surface@30, xdg_positioner@38)
+[2.500] xdg_popup@41.destroy()
+[3.000] xdg_wm_base@14.get_xdg_surface(new id xdg_surface@44, wl_surface@43)
+[3.001] xdg_surface@44.get_toplevel(new id xdg_toplevel@45)
+[3.100]  -> wl_keyboard@20.leave(6, wl_surface@28)
+[3.101]  -> wl_keyboard@20.enter(7, wl_surface@43, array[0])
+[4.000] xdg_toplevel@45.destroy()
+)";
+
+TEST(MutterLogTest, CountsShellSurfacesAndSeesTheFocusOnTheNewest) {
+  const std::string log = kMutterProtocol;
+  const auto upto = [&](const char* time) { return log.substr(0, log.find(time)); };
+  struct Case {
+    const char* until;
+    ShellSurfaceCount count;
+  };
+  const Case cases[] = {
+      {"[2.000]", {.toplevels = 1, .popups = 0, .focus_on_newest = false}},
+      {"[2.500]", {.toplevels = 1, .popups = 1, .focus_on_newest = false}},
+      {"[3.100]", {.toplevels = 2, .popups = 0, .focus_on_newest = false}},
+      {"[3.101]", {.toplevels = 2, .popups = 0, .focus_on_newest = false}},
+      {"[4.000]", {.toplevels = 2, .popups = 0, .focus_on_newest = true}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CountShellSurfaces(upto(c.until)), c.count) << c.until;
+  EXPECT_EQ(CountShellSurfaces(log), (ShellSurfaceCount{.toplevels = 1, .popups = 0}));
+}
+
+// Mutter's own notices of a session it lacks pass, and the protocol's
+// requests and events whatever their text; any other warning stays, and an
+// error that mutter sends its client.
+TEST(MutterLogTest, AllowsOnlyItsOwnSessionServicesAndTiming) {
+  const std::string own =
+      "dbus-daemon[6558]: [session uid=0 pid=6558] org.freedesktop.DBus.Error.AccessDenied: "
+      "Failed to set fd limit to 65536: Operation not permitted\n"
+      "Window manager warning: Failed to set environment variable WAYLAND_DISPLAY for "
+      "gnome-session: GDBus.Error:org.freedesktop.DBus.Error.NameHasNoOwner\n"
+      "(mutter:6564): mutter-WARNING **: 00:49:42.363: Failed to acquire org.freedesktop.locale1 "
+      "proxy: Could not connect: No such file or directory\n"
+      "(mutter:6564): libmutter-WARNING **: 00:49:42.364: Failed to connect to colord daemon: "
+      "Could not connect: No such file or directory\n"
+      "[5.000] xdg_toplevel@31.set_title(\"Cannot fail\")\n";
+  EXPECT_EQ(MutterWarnings(own), "");
+  const std::string other =
+      "(mutter:6564): mutter-WARNING **: 00:49:43.000: Client provided invalid geometry\n"
+      "[6.000]  -> wl_display@1.error(xdg_surface@30, 3, \"invalid size\")\n";
+  EXPECT_EQ(MutterWarnings(own + other), other);
 }
 
 // A picture of two pixels, A and B, shown at 1.5 in a window of three: the

@@ -1,11 +1,14 @@
-// brightness-example as a Wayland client of weston: on weston's X11 back end
-// on an Xvfb, driven through the compositor with xdotool as a user drives
-// it, and on its headless back end at output scale 2; and at the scales 1,
-// 1.5 and 2 under X11 and Wayland alike. The picture is compared pixel by
-// pixel with the sample picture as Qt reads it, through the level table,
-// point sampled at the window's scale; weston's and the program's output
-// must hold no warning. With --slow-motion, the sweep is seen on its way
-// under X11 and Wayland, and clicks and Ctrl+Z given during it wait for it.
+// brightness-example as a Wayland client of weston and of GNOME's mutter:
+// on weston's X11 back end and in a nested mutter, each a window on an Xvfb,
+// driven through the compositor with xdotool as a user drives it, and on
+// weston's headless back end at output scale 2; and at the scales 1, 1.5
+// and 2 under X11 and under both compositors. The picture is compared pixel
+// by pixel with the sample picture as Qt reads it, through the level table,
+// point sampled at the window's scale; the compositor's and the program's
+// output must hold no warning but those a compositor prints of its own
+// (WestonWarnings, MutterWarnings). With --slow-motion, the sweep is seen on
+// its way under X11 and both compositors, and clicks and Ctrl+Z given during
+// it wait for it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +18,8 @@
 
 #include "base/errors.h"
 #include "tests/xvfb/brightness_program.h"
+#include "tests/xvfb/mutter_compositor.h"
+#include "tests/xvfb/mutter_program.h"
 #include "tests/xvfb/scaled_picture.h"
 #include "tests/xvfb/weston_compositor.h"
 #include "tests/xvfb/weston_program.h"
@@ -43,10 +48,13 @@ auto ShowsPicture(const XwdImage& picture, double ratio = 1) {
   };
 }
 
-TEST(WaylandWindowTest, ButtonsByMouseAndKeyboardMessageBoxTooltipAndClose) {
-  XvfbDisplay display(24);
-  WestonCompositor weston(display);
-  WestonProgram program(weston);
+size_t Count(const std::vector<View>& views) { return views.size(); }
+size_t Count(int count) { return static_cast<size_t>(count); }
+
+// Both buttons by mouse and by keyboard, with auto-redraw on and off, a
+// tooltip, a message box and the close button, as a user meets them.
+template <typename Program>
+void ButtonsByMouseAndKeyboardMessageBoxTooltipAndClose(Program& program) {
   EXPECT_EQ(program.client().width(), kClientWidth);
   EXPECT_EQ(program.client().height(), kClientHeight);
   const XwdImage sample = ReadPicture(SAMPLE_PICTURE_PATH);
@@ -60,9 +68,10 @@ TEST(WaylandWindowTest, ButtonsByMouseAndKeyboardMessageBoxTooltipAndClose) {
 
   // Its tooltip shows while the pointer rests on it, and goes with it.
   program.MovePointer(kDibButton);
-  EXPECT_TRUE(WaitFor([&] { return program.Popups().size() == 1; }, kTooltip)) << "no tooltip";
+  EXPECT_TRUE(WaitFor([&] { return Count(program.Popups()) == 1; }, kTooltip)) << "no tooltip";
   program.ParkPointer();
-  EXPECT_TRUE(WaitFor([&] { return program.Popups().empty(); }, kTooltip)) << "the tooltip stayed";
+  EXPECT_TRUE(WaitFor([&] { return Count(program.Popups()) == 0; }, kTooltip))
+      << "the tooltip stayed";
 
   // "50" typed, the BitmapBits button by keyboard: Tab from the text box
   // passes the check box, Space presses the button.
@@ -94,7 +103,22 @@ TEST(WaylandWindowTest, ButtonsByMouseAndKeyboardMessageBoxTooltipAndClose) {
       << "after the message box";
 
   EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
+}
+
+TEST(WaylandWindowTest, ButtonsByMouseAndKeyboardMessageBoxTooltipAndClose) {
+  XvfbDisplay display(24);
+  WestonCompositor weston(display);
+  WestonProgram program(weston);
+  ButtonsByMouseAndKeyboardMessageBoxTooltipAndClose(program);
   EXPECT_EQ(weston.Warnings(), "");
+}
+
+TEST(MutterWindowTest, ButtonsByMouseAndKeyboardMessageBoxTooltipAndClose) {
+  XvfbDisplay display(24);
+  MutterCompositor mutter(display);
+  MutterProgram program(mutter, ReadPicture(SAMPLE_PICTURE_PATH));
+  ButtonsByMouseAndKeyboardMessageBoxTooltipAndClose(program);
+  EXPECT_EQ(mutter.Warnings(), "");
 }
 
 TEST(WaylandWindowTest, HeadlessAtScaleTwoShowsEachPixelAsABlockAndEndsOnSigterm) {
@@ -108,12 +132,16 @@ TEST(WaylandWindowTest, HeadlessAtScaleTwoShowsEachPixelAsABlockAndEndsOnSigterm
   EXPECT_EQ(weston.Warnings(), "");
 }
 
+// Where the program runs: on the X server itself, or as a Wayland client of
+// a compositor on it.
+enum class Platform { kX11, kWeston, kMutter };
+
 // A scale under one desktop: Qt's own factor (QT_SCALE_FACTOR) and, on
 // Wayland, the output's. The window's device pixels per logical pixel are
 // their product.
 struct ScaleCase {
   const char* name;
-  bool wayland;
+  Platform platform;
   double qt_scale;
   int output_scale;
 };
@@ -148,13 +176,20 @@ TEST_P(ScaleTest, ThePictureIsPointSampledBeforeAndAfterBothButtons) {
   const EnvironmentOverrides qt_scale{{"QT_SCALE_FACTOR", std::to_string(scale.qt_scale)}};
   const double ratio = scale.qt_scale * scale.output_scale;
   XvfbDisplay display(24);
-  if (scale.wayland) {
+  if (scale.platform == Platform::kWeston) {
     WestonCompositor weston(display, scale.output_scale);
     WestonProgram program(weston, qt_scale);
     const auto capture = [&] { return program.CaptureClient(); };
     CheckButtonsAtScale(program, capture, scale.qt_scale, ratio);
     EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
     EXPECT_EQ(weston.Warnings(), "");
+  } else if (scale.platform == Platform::kMutter) {
+    MutterCompositor mutter(display, scale.output_scale);
+    MutterProgram program(mutter, ReadPicture(SAMPLE_PICTURE_PATH), qt_scale);
+    const auto capture = [&] { return program.CaptureClient(); };
+    CheckButtonsAtScale(program, capture, scale.qt_scale, ratio);
+    EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
+    EXPECT_EQ(mutter.Warnings(), "");
   } else {
     BrightnessProgram program(display, qt_scale);
     const auto capture = [&] { return program.CaptureWindow(); };
@@ -164,11 +199,12 @@ TEST_P(ScaleTest, ThePictureIsPointSampledBeforeAndAfterBothButtons) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaleTest,
-                         testing::Values(ScaleCase{"X11At1", false, 1, 1},
-                                         ScaleCase{"X11At1_5", false, 1.5, 1},
-                                         ScaleCase{"X11At2", false, 2, 1},
-                                         ScaleCase{"WaylandAt1_5", true, 1.5, 1},
-                                         ScaleCase{"WaylandOutputAt2", true, 1, 2}),
+                         testing::Values(ScaleCase{"X11At1", Platform::kX11, 1, 1},
+                                         ScaleCase{"X11At1_5", Platform::kX11, 1.5, 1},
+                                         ScaleCase{"X11At2", Platform::kX11, 2, 1},
+                                         ScaleCase{"WaylandAt1_5", Platform::kWeston, 1.5, 1},
+                                         ScaleCase{"WaylandOutputAt2", Platform::kWeston, 1, 2},
+                                         ScaleCase{"MutterOutputAt2", Platform::kMutter, 1, 2}),
                          [](const testing::TestParamInfo<ScaleCase>& scale_info) {
                            return std::string(scale_info.param.name);
                          });
@@ -194,12 +230,27 @@ void CheckSweepIsSeen(const std::function<XwdImage()>& capture_picture,
   EXPECT_GE(seen.steps.size(), kStepsToSee) << "steps seen: " << seen.steps.size();
 }
 
-class SlowMotionTest : public testing::TestWithParam<bool> {};
+std::string PlatformName(const testing::TestParamInfo<Platform>& platform) {
+  switch (platform.param) {
+    case Platform::kX11:
+      return "X11";
+    case Platform::kWeston:
+      return "Wayland";
+    case Platform::kMutter:
+      return "Mutter";
+  }
+  return "";
+}
+
+void PrintTo(Platform platform, std::ostream* out) {
+  *out << PlatformName(testing::TestParamInfo<Platform>(platform, 0));
+}
+
+class SlowMotionTest : public testing::TestWithParam<Platform> {};
 
 TEST_P(SlowMotionTest, EachDrawingStaysOnTheScreenSoThatTheSweepIsSeen) {
-  const bool wayland = GetParam();
   XvfbDisplay display(24);
-  if (wayland) {
+  if (GetParam() == Platform::kWeston) {
     WestonCompositor weston(display);
     WestonProgram program(weston, {}, {kSlowMotion});
     const auto capture = [&] {
@@ -209,6 +260,16 @@ TEST_P(SlowMotionTest, EachDrawingStaysOnTheScreenSoThatTheSweepIsSeen) {
     CheckSweepIsSeen(capture, click);
     EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
     EXPECT_EQ(weston.Warnings(), "");
+  } else if (GetParam() == Platform::kMutter) {
+    MutterCompositor mutter(display);
+    MutterProgram program(mutter, ReadPicture(SAMPLE_PICTURE_PATH), {}, {kSlowMotion});
+    const auto capture = [&] {
+      return program.CaptureClient().Crop(kPictureLeft, kPictureTop, kPictureWidth, kPictureHeight);
+    };
+    const auto click = [&] { program.Click(kDibButton); };
+    CheckSweepIsSeen(capture, click);
+    EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
+    EXPECT_EQ(mutter.Warnings(), "");
   } else {
     BrightnessProgram program(display, {}, {kSlowMotion});
     const auto capture = [&] { return program.CapturePicture(); };
@@ -218,10 +279,9 @@ TEST_P(SlowMotionTest, EachDrawingStaysOnTheScreenSoThatTheSweepIsSeen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Platforms, SlowMotionTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& wayland) {
-                           return std::string(wayland.param ? "Wayland" : "X11");
-                         });
+INSTANTIATE_TEST_SUITE_P(Platforms, SlowMotionTest,
+                         testing::Values(Platform::kX11, Platform::kWeston, Platform::kMutter),
+                         PlatformName);
 
 // One change at a time: after a first change, a second (the DIB button) is
 // clicked, and while its held sweep is on its way the BitmapBits button is
