@@ -164,8 +164,12 @@ check_window() {
   local out=$1 dump=$2 reference=${3:-} caption="Zarvok's Brightness Example - DIB sections"
   local scratch=$1/scratch display xvfb_pid program_pid window= said= i
   mkdir -p "$scratch/home"
+  # A runtime folder of the user's own, as a desktop session has; without
+  # it Qt says which one it takes instead.
+  mkdir -p -m 700 "$scratch/runtime"
   start_xvfb "$scratch/xvfb.log" || return 1
-  HOME=$scratch/home DISPLAY=$display /usr/bin/brightness-example >"$scratch/program.log" 2>&1 &
+  HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime DISPLAY=$display /usr/bin/brightness-example \
+    >"$scratch/program.log" 2>&1 &
   program_pid=$!
   for ((i = 0; i < 300; ++i)); do
     window=$(DISPLAY=$display xwininfo -name "$caption" 2>/dev/null | awk '/Window id:/ { print $4 }')

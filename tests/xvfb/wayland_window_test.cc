@@ -332,24 +332,32 @@ void CheckChangesWaitForTheRunningOne(const ProgramUnderTest& program) {
   EXPECT_TRUE(shows(start)) << "the third Ctrl+Z";
 }
 
-class OneChangeAtATimeTest : public testing::TestWithParam<bool> {};
+class OneChangeAtATimeTest : public testing::TestWithParam<Platform> {};
 
 TEST_P(OneChangeAtATimeTest, ClicksAndUndoDuringAHeldSweepWaitForIt) {
-  const bool wayland = GetParam();
   XvfbDisplay display(24);
-  if (wayland) {
+  const auto under_test = [](auto& program) {
+    return ProgramUnderTest{
+        .capture_picture =
+            [&] {
+              return program.CaptureClient().Crop(kPictureLeft, kPictureTop, kPictureWidth,
+                                                  kPictureHeight);
+            },
+        .click = [&](Point place) { program.Click(place); },
+        .press_keys = [&](const std::vector<std::string>& keys) { program.PressKeys(keys); }};
+  };
+  if (GetParam() == Platform::kWeston) {
     WestonCompositor weston(display);
     WestonProgram program(weston, {}, {kSlowMotion});
-    CheckChangesWaitForTheRunningOne(
-        {.capture_picture =
-             [&] {
-               return program.CaptureClient().Crop(kPictureLeft, kPictureTop, kPictureWidth,
-                                                   kPictureHeight);
-             },
-         .click = [&](Point place) { program.Click(place); },
-         .press_keys = [&](const std::vector<std::string>& keys) { program.PressKeys(keys); }});
+    CheckChangesWaitForTheRunningOne(under_test(program));
     EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
     EXPECT_EQ(weston.Warnings(), "");
+  } else if (GetParam() == Platform::kMutter) {
+    MutterCompositor mutter(display);
+    MutterProgram program(mutter, ReadPicture(SAMPLE_PICTURE_PATH), {}, {kSlowMotion});
+    CheckChangesWaitForTheRunningOne(under_test(program));
+    EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
+    EXPECT_EQ(mutter.Warnings(), "");
   } else {
     BrightnessProgram program(display, {}, {kSlowMotion});
     CheckChangesWaitForTheRunningOne(
@@ -360,10 +368,9 @@ TEST_P(OneChangeAtATimeTest, ClicksAndUndoDuringAHeldSweepWaitForIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Platforms, OneChangeAtATimeTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& wayland) {
-                           return std::string(wayland.param ? "Wayland" : "X11");
-                         });
+INSTANTIATE_TEST_SUITE_P(Platforms, OneChangeAtATimeTest,
+                         testing::Values(Platform::kX11, Platform::kWeston, Platform::kMutter),
+                         PlatformName);
 
 }  // namespace
 }  // namespace xvfb
