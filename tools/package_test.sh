@@ -16,20 +16,22 @@
 #    package of this machine's architecture. (Once on one release: what it
 #    proves, debian/rules and the build dependencies, is the same on both;
 #    Debian 12's cross build passes it too.)
-# 4. In another copy: what `apt-get install --no-install-recommends
+# 4. In another copy: the package installed as apt installs it by default,
+#    with what it and its dependencies recommend, and its window on an Xvfb
+#    of 24 bits dumped: the reference for step 5.
+# 5. In another copy: what `apt-get install --no-install-recommends
 #    ./brightness-example_*.deb` pulls in (simulated), which must hold no
 #    build tool (compiler, make, CMake, development package); those packages
 #    installed, then the package itself, which must then bring nothing more;
 #    `brightness-example --help` with no locale, which must print the usage
 #    and nothing on standard error; the installed program on an Xvfb of 24
 #    bits with no locale, whose window must show the sample picture exactly
-#    (tests/package/picture_check.cc, compiled in step 2 with Qt alone) and
-#    which must print nothing; then `apt-get purge brightness-example`, after
-#    which the root must hold the same files as before the package's
-#    install. Last, the package installed again with what it and its
-#    dependencies recommend: its window must be the same, pixel for pixel,
-#    as without them (the captions and the label laid out in the font the
-#    package depends on, not in one that a recommended package brings).
+#    (tests/package/picture_check.cc, compiled in step 2 with Qt alone) and be
+#    the reference window pixel for pixel (its captions and label laid out
+#    in the font the package depends on, not in one a recommended package
+#    brings), and which must print nothing; then `apt-get purge
+#    brightness-example`, after which the root must hold the same files as
+#    before the package's install.
 #
 # The packages that debootstrap and apt download go into one archive per
 # release, shared by that release's roots: a temporary one, or DIR of
@@ -182,7 +184,8 @@ check_window() {
   else
     for ((i = 0; i < 150; ++i)); do
       if DISPLAY=$display xwd -id "$window" -silent >"$dump" &&
-        said=$("$out/package-picture-check" "$dump" "$out/sample.jpg" ${reference:+"$reference"}); then
+        said=$(LC_ALL=C.UTF-8 "$out/package-picture-check" "$dump" "$out/sample.jpg" \
+          ${reference:+"$reference"}); then
         status=0
         break
       fi
@@ -264,8 +267,8 @@ install_in_root() {
   grep -q -- '--slow-motion' "$scratch/help.out" || { echo "FAIL: --help printed no usage"; cat "$scratch/help.out"; return 1; }
   echo "   $(wc -l <"$scratch/help.out") lines of usage, nothing else"
 
-  step "The installed program on Xvfb, with no locale, shows the sample picture and prints nothing"
-  check_window "$out" "$scratch/without-recommends.xwd" || return 1
+  step "The installed program on Xvfb, with no locale: the sample picture, the window as with Recommends, nothing printed"
+  check_window "$out" "$scratch/without-recommends.xwd" "$out/with-recommends.xwd" || return 1
 
   step "apt-get purge brightness-example"
   apt_get_logged "$scratch/purge.log" purge -y brightness-example
@@ -277,10 +280,24 @@ install_in_root() {
   fi
   echo "   the root holds the same $(wc -l <"$scratch/files-after") files as before the install"
 
-  step "apt-get install ./brightness-example_*.deb with what it recommends; the same window"
-  apt_get_logged "$scratch/recommends.log" install -y "$deb"
-  echo "   new with the recommended packages: $(new_packages "$scratch/recommends.log" | grep -cvx brightness-example)"
-  check_window "$out" "$scratch/with-recommends.xwd" "$scratch/without-recommends.xwd" || return 1
+  step
+}
+
+# The package installed as apt installs it by default, with what it and its
+# dependencies recommend; its window's dump is the reference that the
+# install without them must match.
+recommends_in_root() {
+  local out=$1 scratch=$1/scratch-recommends
+  mkdir -p "$scratch"
+  step "The check's own tools: Xvfb, xwd, xwininfo"
+  apt_get_logged "$scratch/apt.log" update
+  apt_get_logged "$scratch/apt.log" install -y --no-install-recommends xvfb x11-apps x11-utils
+  step "apt-get install ./brightness-example_*.deb, with what it recommends"
+  apt_get_logged "$scratch/install.log" install -y \
+    "$(echo "$out"/brightness-example_*_"$(dpkg --print-architecture)".deb)"
+  echo "   $(new_packages "$scratch/install.log" | grep -c .) packages new"
+  step "The installed program on Xvfb: its window, the reference"
+  check_window "$out" "$out/with-recommends.xwd" || return 1
   step
 }
 
@@ -288,6 +305,7 @@ if [[ ${1:-} == --in-root ]]; then
   case $2 in
     build) build_in_root "$3" ;;
     cross) cross_build_in_root "$3" ;;
+    recommends) recommends_in_root "$3" ;;
     install) install_in_root "$3" ;;
     *) echo "package_test.sh: no step '$2' in a root" >&2; exit 2 ;;
   esac
@@ -346,6 +364,8 @@ test_release() {
     { [[ $release != trixie ]] ||
       timed "arm64 cross build, lintian" bash tools/fresh_root.sh --base "$base" "${shared[@]}" \
         "$release" "bash tools/package_test.sh --in-root cross $out"; } &&
+    timed "installed with Recommends" bash tools/fresh_root.sh --base "$base" "${shared[@]}" \
+      "$release" "bash tools/package_test.sh --in-root recommends $out" &&
     timed "installed, run, purged" bash tools/fresh_root.sh --base "$base" "${shared[@]}" "$release" \
       "bash tools/package_test.sh --in-root install $out" || true
   if [[ -n $keep_packages ]]; then
