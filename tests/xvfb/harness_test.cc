@@ -4,6 +4,7 @@
 // child-process helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -301,6 +302,12 @@ TEST(MutterLogTest, CountsShellSurfacesAndSeesTheFocusOnTheNewest) {
   };
   for (const Case& c : cases) EXPECT_EQ(CountShellSurfaces(upto(c.until)), c.count) << c.until;
   EXPECT_EQ(CountShellSurfaces(log), (ShellSurfaceCount{.toplevels = 1, .popups = 0}));
+  // libwayland 1.23 writes "#" for "@" and pads the time.
+  std::string newer = log;
+  std::replace(newer.begin(), newer.end(), '@', '#');
+  newer.replace(newer.find("[1.000]"), 7, "[    1.000]");
+  EXPECT_EQ(CountShellSurfaces(newer.substr(0, newer.find("[4.000]"))),
+            (ShellSurfaceCount{.toplevels = 2, .popups = 0, .focus_on_newest = true}));
 }
 
 // Mutter's own notices of a session it lacks pass, and the protocol's

@@ -45,14 +45,14 @@ bool Warns(std::string line) {
                      [&](std::string_view word) { return line.find(word) != std::string::npos; });
 }
 
-// A line of WAYLAND_DEBUG: "[1234.567] " then a request or, after "-> ", an
-// event.
+// A line of WAYLAND_DEBUG: "[1234.567] " (the time padded with spaces) then a
+// request or, after "-> ", an event.
 bool IsProtocolLine(std::string_view line) {
   if (!line.starts_with('[')) return false;
   const size_t end = line.find("] ");
   if (end == std::string_view::npos || end < 2) return false;
   return std::all_of(line.begin() + 1, line.begin() + static_cast<std::ptrdiff_t>(end), [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) || c == '.';
+    return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == ' ';
   });
 }
 
@@ -106,6 +106,9 @@ ShellSurfaceCount CountShellSurfaces(const std::string& log) {
   std::string line;
   while (std::getline(lines, line)) {
     if (!IsProtocolLine(line)) continue;
+    // libwayland 1.23 (Debian 13) names objects "xdg_popup#35", 1.21
+    // (Debian 12) "xdg_popup@35".
+    std::replace(line.begin(), line.end(), '#', '@');
     const bool destroy = line.find(".destroy()") != std::string::npos;
     if (const std::string xdg = NewObject(line, "xdg_surface"); !xdg.empty()) {
       surface_of_xdg[xdg] = ObjectNamed(line, "wl_surface");

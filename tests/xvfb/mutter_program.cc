@@ -11,7 +11,6 @@ namespace xvfb {
 namespace {
 
 constexpr milliseconds kWindowShown(30000);  // the sanitizer build starts slowly
-constexpr milliseconds kSettled(30000);
 constexpr milliseconds kBoxShown(60000);
 constexpr milliseconds kBoxGone(30000);
 constexpr milliseconds kExit(30000);  // leak checking at exit takes a while
@@ -25,13 +24,15 @@ constexpr Point kCloseFromClientTopRight{15, -16};
 std::optional<Point> FindPicture(const XwdImage& screenshot, const XwdImage& picture, int scale) {
   const int width = picture.width * scale;
   const int height = picture.height * scale;
-  const std::array<Point, 7> probes = {{{0, 0},
+  const std::array<Point, 9> probes = {{{0, 0},
                                         {1, 0},
                                         {2, 0},
                                         {picture.width - 1, 0},
                                         {0, picture.height - 1},
                                         {picture.width - 1, picture.height - 1},
-                                        {picture.width / 2, picture.height / 2}}};
+                                        {picture.width / 2, picture.height / 2},
+                                        {picture.width / 4, picture.height / 4},
+                                        {picture.width * 3 / 4, picture.height * 3 / 4}}};
   for (int top = 0; top + height <= screenshot.height; ++top) {
     for (int left = 0; left + width <= screenshot.width; ++left) {
       const bool seen = std::all_of(probes.begin(), probes.end(), [&](Point probe) {
@@ -53,12 +54,18 @@ MutterProgram::MutterProgram(const MutterCompositor& compositor, const XwdImage&
   std::vector<std::string> command{BRIGHTNESS_EXAMPLE_PATH};
   command.insert(command.end(), arguments.begin(), arguments.end());
   process_ = std::make_unique<ChildProcess>(command, environment, log_path_);
+  // Found once mutter's window has stopped changing, as mutter may place
+  // the window again after its first frame.
   const int scale = compositor_.scale();
   std::optional<Point> picture;
+  std::optional<XwdImage> previous;
   const bool shown = WaitFor(
       [&] {
         if (!process_->IsRunning()) return true;
-        picture = FindPicture(compositor_.Screenshot(), sample, scale);
+        XwdImage now = compositor_.Screenshot();
+        const bool same = previous && *previous == now;
+        picture = same ? FindPicture(now, sample, scale) : std::nullopt;
+        previous = std::move(now);
         return picture.has_value();
       },
       kWindowShown);
@@ -71,16 +78,6 @@ MutterProgram::MutterProgram(const MutterCompositor& compositor, const XwdImage&
   client_.right = client_.left + kClientWidth;
   client_.bottom = client_.top + kClientHeight;
   ParkPointer();
-  std::optional<XwdImage> previous;
-  const bool settled = WaitFor(
-      [&] {
-        XwdImage now = CaptureClient();
-        const bool same = previous && *previous == now;
-        previous = std::move(now);
-        return same;
-      },
-      kSettled);
-  if (!settled) throw base::Error("the program's window did not settle");
 }
 
 XwdImage MutterProgram::CaptureClient() const {
