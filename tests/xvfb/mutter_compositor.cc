@@ -185,7 +185,14 @@ MutterCompositor::MutterCompositor(const XvfbDisplay& display, int scale)
         if (!server_->IsRunning()) return true;
         if (!std::filesystem::exists(runtime_dir_ / kSocket)) return false;
         x_window_ = MutterWindow(display);
-        return x_window_ != 0;
+        if (x_window_ == 0) return false;
+        // Listed before it is mapped; ready once it can be read.
+        try {
+          static_cast<void>(display.Capture(x_window_));
+          return true;
+        } catch (const base::Error&) {
+          return false;
+        }
       },
       kServerStart);
   if (!ready || !server_->IsRunning() || x_window_ == 0) {
