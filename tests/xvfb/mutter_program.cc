@@ -63,8 +63,7 @@ MutterProgram::MutterProgram(const MutterCompositor& compositor, const XwdImage&
       [&] {
         if (!process_->IsRunning()) return true;
         XwdImage now = compositor_.Screenshot();
-        const bool same = previous && *previous == now;
-        picture = same ? FindPicture(now, sample, scale) : std::nullopt;
+        if (previous && *previous == now) picture = FindPicture(now, sample, scale);
         previous = std::move(now);
         return picture.has_value();
       },
