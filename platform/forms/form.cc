@@ -1,6 +1,5 @@
 #include "platform/forms/form.h"
 
-#include <unistd.h>
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QContextMenuEvent>
@@ -11,15 +10,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <new>
 #include <thread>
 #include <utility>
 
@@ -99,67 +95,7 @@ class KeyboardContextMenu final : public QObject {
   }
 };
 
-// The texts of the messages that are not a base::Error's own; an
-// unexpected error's detail goes between its two halves.
-constexpr std::string_view kOutOfMemoryText =
-    "There was not enough memory to finish the operation. Nothing more was changed.";
-constexpr std::string_view kInternalErrorOpening =
-    "The operation stopped because of an unexpected internal error (";
-constexpr std::string_view kInternalErrorClosing = "). Nothing more was changed.";
-constexpr std::string_view kUnknownErrorText =
-    "The operation stopped because of an unknown internal error. Nothing more was changed.";
-
 }  // namespace
-
-void WriteAll(std::string_view text) noexcept {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<size_t>(written));
-  }
-}
-
-void WriteErrorToStandardError(std::string_view who, const std::exception_ptr& error) noexcept {
-  WriteAll(who);
-  WriteAll(": ");
-  try {
-    std::rethrow_exception(error);
-  } catch (const base::Error& e) {
-    WriteAll(e.what());
-  } catch (const std::bad_alloc&) {
-    WriteAll(kOutOfMemoryText);
-  } catch (const std::exception& e) {
-    WriteAll(kInternalErrorOpening);
-    WriteAll(e.what());
-    WriteAll(kInternalErrorClosing);
-  } catch (...) {
-    WriteAll(kUnknownErrorText);
-  }
-  WriteAll("\n");
-}
-
-void ShowErrorBox(QWidget& form, const QString& message) {
-  // A dialog is a window of its own and does not take the form's font.
-  QMessageBox box(QMessageBox::Critical, form.windowTitle(), message, QMessageBox::Ok, &form);
-  box.setFont(form.font());
-  box.exec();
-}
-
-QString ErrorMessage(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const base::Error& e) {
-    return QString::fromUtf8(e.what());
-  } catch (const std::bad_alloc&) {
-    return FromUtf8(kOutOfMemoryText);
-  } catch (const std::exception& e) {
-    return FromUtf8(kInternalErrorOpening) + QString::fromUtf8(e.what()) +
-           FromUtf8(kInternalErrorClosing);
-  } catch (...) {
-    return FromUtf8(kUnknownErrorText);
-  }
-}
 
 QColor ColorFromOle(OleColor color, const QPalette& palette) {
   constexpr OleColor kSystemFlag = 0x80000000;
@@ -200,10 +136,7 @@ void SetValue(QCheckBox& check_box, int16_t value) {
 std::string Text(const QLineEdit& text_box) { return text_box.text().toStdString(); }
 
 Form::Form(const FormDescription& description, ErrorReporter reporter)
-    : description_(description),
-      reporter_(std::move(reporter)),
-      out_of_memory_message_(FromUtf8(kOutOfMemoryText)) {
-  ReportReserve();  // made ready before anything can fail
+    : description_(description), report_(std::move(reporter), description.caption) {
   InstallAccessibleInterfaces();
   setObjectName(FromUtf8(description_.name));
   setWindowTitle(FromUtf8(description_.caption));
@@ -316,25 +249,7 @@ bool Form::RunToItsEnd(const std::function<void()>& handler) noexcept {
 }
 
 void Form::Report(const std::exception_ptr& error) noexcept {
-  bool out_of_memory = false;
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::bad_alloc&) {
-    out_of_memory = true;
-  } catch (...) {
-  }
-  {
-    const OutOfMemoryGuard guard;
-    // Room for what does not go through operator new: Qt's own buffers and
-    // the message box's window.
-    if (out_of_memory) ReportReserve().Release(MemoryReserve::kBlocks / 2);
-    try {
-      reporter_(*this, out_of_memory ? out_of_memory_message_ : DescribeError(error));
-    } catch (...) {
-      WriteErrorToStandardError(description_.caption, error);
-    }
-  }
-  ReportReserve().Refill();
+  report_.Report(*this, error, [this](const std::exception_ptr& e) { return DescribeError(e); });
 }
 
 QString Form::DescribeError(const std::exception_ptr& error) const { return ErrorMessage(error); }

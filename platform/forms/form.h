@@ -30,32 +30,12 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "platform/forms/error_report.h"
 #include "platform/forms/form_description.h"
-#include "platform/forms/memory_reserve.h"
 
 namespace forms {
 
 class PictureBoxWidget;
-
-// Shows a message to the user about an error that ended a handler.
-using ErrorReporter = std::function<void(QWidget& form, const QString& message)>;
-
-// A modal critical QMessageBox over the form, titled with its caption and
-// written in the form's font.
-void ShowErrorBox(QWidget& form, const QString& message);
-
-// What the user is told: a base::Error's own message, written for
-// them; for any other failure a plain statement that the operation stopped.
-[[nodiscard]] QString ErrorMessage(const std::exception_ptr& error);
-
-// Writes the whole text to the standard error stream with write(2), or as
-// much as it takes: no stdio lock, no allocation.
-void WriteAll(std::string_view text) noexcept;
-
-// Writes "who: " and the message ErrorMessage gives, and a new line, to the
-// standard error stream without allocating memory; the report that is left
-// when no message box can be made.
-void WriteErrorToStandardError(std::string_view who, const std::exception_ptr& error) noexcept;
 
 // A stored colour as Qt shows it; system colours come from `palette`.
 // Throws base::Error for a system colour number it does not know.
@@ -117,11 +97,8 @@ class Form : public QWidget {
   // when the platform delivers events while a drawing is held) is queued,
   // and runs after the running one ends, in the order they came, as the
   // event loop would have delivered them. Returns whether the handler ran
-  // to its end (false too when it was queued). Reporting cannot end the
-  // program: when memory ran out, the report is made under an
-  // OutOfMemoryGuard with half of the reserve let go first; when the
-  // reporter fails all the same, the message goes to the standard error
-  // stream. The reserve is refilled afterwards.
+  // to its end (false too when it was queued). The report cannot end the
+  // program (ErrorReport::Report).
   bool Dispatch(const std::function<void()>& handler) noexcept;
 
   // Shows the window where its start-up position says.
@@ -149,9 +126,7 @@ class Form : public QWidget {
 
   // A copy; its strings and controls are static data that outlive the form.
   const FormDescription description_;
-  ErrorReporter reporter_;
-  // Made in advance: what the user is told when memory runs out.
-  const QString out_of_memory_message_;
+  ErrorReport report_;
   // Owned by Qt as children of this form; in stored order.
   std::vector<std::pair<std::string_view, QWidget*>> controls_;
   // Whether a handler runs now, and those dispatched meanwhile, oldest first.

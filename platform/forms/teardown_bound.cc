@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "platform/forms/form.h"
+#include "platform/forms/error_report.h"
 
 namespace forms {
 namespace {
