@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/forms/application.h"
+#include "platform/forms/command_line.h"
 #include "window/frm_brightness.h"
 #include "window/frm_brightness_description.h"
 #include "window/trace_writer.h"

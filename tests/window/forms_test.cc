@@ -18,10 +18,10 @@
 
 #include "base/errors.h"
 #include "brightness/errors.h"
-#include "platform/forms/application.h"
 #include "platform/forms/form.h"
 #include "platform/forms/form_description.h"
 #include "platform/forms/picture_box_widget.h"
+#include "platform/forms/start_up.h"
 #include "tests/window/test_form.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/forms/application.h"
 #include "platform/forms/form.h"
 #include "platform/forms/form_description.h"
-#include "platform/forms/start_up_failure.h"
+#include "platform/forms/start_up.h"
 #include "tests/window/test_form.h"
 
 namespace {

@@ -1,6 +1,10 @@
-#include "platform/forms/start_up_failure.h"
+#include "platform/forms/start_up.h"
 
+#include <QString>
+#include <QtGlobal>
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -96,6 +100,34 @@ std::string JoinedWithAnd(const std::vector<std::string>& parts) {
   return joined;
 }
 
+bool IsSet(const EnvironmentLookup& environment, const char* name) {
+  const char* value = environment(name);
+  return value != nullptr && *value != '\0';
+}
+
+// The program's name for messages while Qt starts up, set before it starts;
+// what fails when Qt gives up at the step now being taken, given Qt's fatal
+// message; and the warnings Qt logged on its way, which say what it tried.
+std::string_view start_up_program;
+std::function<std::string(std::string_view fatal)> start_up_failure;
+std::vector<QtMessage> start_up_warnings;
+QtMessageHandler default_message_handler = nullptr;
+
+// Qt ends the process with a fatal message when its platform cannot start,
+// such as an X display that cannot be reached, or when it cannot make a
+// window; say what failed instead, and end with status 1.
+void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type != QtFatalMsg) {
+    start_up_warnings.push_back(
+        {context.category != nullptr ? context.category : "", message.toStdString()});
+    if (default_message_handler != nullptr) default_message_handler(type, context, message);
+    return;
+  }
+  std::cerr << start_up_program << ": " << start_up_failure(message.toStdString()) << "\n";
+  std::_Exit(EXIT_FAILURE);
+}
+
 }  // namespace
 
 std::string DescribeStartUpFailure(std::span<const QtMessage> warnings, std::string_view fatal,
@@ -141,6 +173,49 @@ std::optional<std::string_view> DisplayOption(int argc, char** argv) {
     if (argument == "-display" || argument == "--display") display = argv[i + 1];
   }
   return display;
+}
+
+std::optional<std::string> MissingDisplay(const EnvironmentLookup& environment) {
+  if (IsSet(environment, "QT_QPA_PLATFORM") || IsSet(environment, "DISPLAY") ||
+      IsSet(environment, "WAYLAND_DISPLAY")) {
+    return std::nullopt;
+  }
+  return "there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+         "set). Run it inside a desktop session, or set QT_QPA_PLATFORM (for example "
+         "QT_QPA_PLATFORM=offscreen).";
+}
+
+std::optional<std::string> UnusableScreen(std::optional<int> depth) {
+  if (!depth) return "there is no screen to show the window on.";
+  if (*depth < kLeastScreenDepth) {
+    return "the display shows " + std::to_string(*depth) +
+           " bits per pixel, too few for this program's colour pictures; it needs at least " +
+           std::to_string(kLeastScreenDepth) + ". Switch the display to thousands of colours " +
+           "(15 or 16 bits) or more.";
+  }
+  return std::nullopt;
+}
+
+StartUpMessages::StartUpMessages(std::string_view program,
+                                 std::optional<std::string_view> display_option) {
+  start_up_program = program;
+  start_up_failure = [display_option](std::string_view fatal) {
+    return DescribeStartUpFailure(start_up_warnings, fatal, std::getenv, display_option);
+  };
+  default_message_handler = qInstallMessageHandler(StartUpMessageHandler);
+}
+
+void StartUpMessages::CreatingWindow() {
+  start_up_failure = [](std::string_view fatal) {
+    return "the window could not be created (" + std::string(fatal) + ")";
+  };
+}
+
+void StartUpMessages::End() {
+  if (ended_) return;
+  qInstallMessageHandler(default_message_handler);
+  start_up_warnings.clear();
+  ended_ = true;
 }
 
 }  // namespace forms
