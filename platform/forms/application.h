@@ -1,10 +1,9 @@
 // A forms program's run: chooses a UTF-8 character type where the
-// environment gives none (platform/forms/utf8_locale.h), refuses plainly
-// when there is no display, the
-// platform cannot start (saying what failed: the plugin, the X display, the
-// Wayland socket), it has no screen or too few colours, or the window cannot
-// be made (a message and status 1 instead of Qt's abort; start_up.h), then
-// creates the application with its icon,
+// environment gives none (platform/forms/utf8_locale.h), refuses plainly when
+// there is no display, the platform cannot start (saying what failed: the
+// plugin, the X display, the Wayland socket), it has no screen or too few
+// colours, or the window cannot be made (a message and status 1 instead of
+// Qt's abort; start_up.h), then creates the application with its icon,
 // creates the main form, shows it at its start-up position and runs the event
 // loop until the form is closed. On Wayland the process ends once the form
 // has gone, before Qt's platform teardown, which can deadlock there, and
