@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/forms/application.h"
+#include "platform/forms/start_up.h"
 
 namespace forms {
 
