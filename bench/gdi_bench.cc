@@ -12,6 +12,11 @@
 // instruction set over a picture's rows, each variant side by side, at the
 // program's picture size and at 4000 x 3000, with `x_memcpy`: its time over
 // a memcpy of the device side's bytes, timed in alternating rounds.
+//
+// BM_StoreCompare/<job>/<set>/w/h/apart runs one store-and-compare kernel in
+// the same way, writing a picture that differs from the old one in every
+// pixel: in place (apart 0), or into other bytes than the old ones (apart 1),
+// as a write into a bitmap that shared its bytes does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +30,7 @@
 #include "bench/median_ratio.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/row_kernels_internal.h"
+#include "platform/gdi/store_compare_internal.h"
 
 namespace {
 
@@ -193,6 +199,79 @@ bool RegisterRowConversions() {
   return true;
 }
 const bool kRowConversionsRegistered = RegisterRowConversions();
+
+struct StoreJob {
+  const char* name;
+  std::span<const gdi::internal::StoreCompareVariant> variants;
+  size_t src_unit;
+  size_t dst_unit;
+};
+
+void StoreCompare(benchmark::State& state, const StoreJob& job,
+                  const gdi::internal::StoreCompareVariant& variant) {
+  if (!variant.Runs()) {
+    state.SkipWithError("this processor does not run the kernel");
+    return;
+  }
+  const auto width = static_cast<size_t>(state.range(0));
+  const auto height = static_cast<size_t>(state.range(1));
+  const bool apart = state.range(2) != 0;
+  // A copy's unit is a byte of a 32-bit picture's row.
+  const size_t units = job.src_unit == 1 ? 4 * width : width;
+  const size_t src_row = units * job.src_unit;
+  const size_t dst_row = units * job.dst_unit;
+  std::vector<uint8_t> src(src_row * height);
+  uint32_t seed = 12345;
+  for (uint8_t& byte : src) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<uint8_t>(seed >> 24);
+  }
+  // Two sources that differ in every byte, taken in turn, so that every
+  // pixel differs from what it overwrites.
+  std::vector<uint8_t> other(src.size());
+  std::ranges::transform(src, other.begin(), [](uint8_t b) { return static_cast<uint8_t>(~b); });
+  std::vector<uint8_t> dst(dst_row * height);
+  std::vector<uint8_t> old(dst_row * height);
+  bool flip = false;
+  const auto run = [&] {
+    flip = !flip;
+    const std::span<const uint8_t> from(flip ? src : other);
+    for (size_t y = 0; y < height; ++y) {
+      const std::span<uint8_t> row = std::span<uint8_t>(dst).subspan(y * dst_row, dst_row);
+      benchmark::DoNotOptimize(variant.run(
+          from.subspan(y * src_row, src_row),
+          apart ? std::span<const uint8_t>(old).subspan(y * dst_row, dst_row) : row, row));
+    }
+    benchmark::ClobberMemory();
+  };
+  for (auto _ : state) run();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(dst.size()));
+  BaselineCopy& copy = BaselineCopy::Of(width * height * 4);
+  state.counters["x_memcpy"] = MedianRatio(run, [&] { copy.Run(); });
+}
+
+bool RegisterStoreCompares() {
+  const StoreJob jobs[] = {
+      {"CopyCompare", gdi::internal::CopyCompareVariants(), 1, 1},
+      {"Bgr24ToBgrx32Compare", gdi::internal::Bgr24ToBgrx32CompareVariants(), 3, 4},
+  };
+  for (const StoreJob& job : jobs) {
+    for (const gdi::internal::StoreCompareVariant& variant : job.variants) {
+      const std::string name =
+          "BM_StoreCompare/" + std::string(job.name) + "/" + std::string(variant.name());
+      benchmark::RegisterBenchmark(name.c_str(), StoreCompare, job, variant)
+          ->ArgNames({"w", "h", "apart"})
+          ->Args({400, 300, 0})
+          ->Args({400, 300, 1})
+          ->Args({4000, 3000, 0})
+          ->Args({4000, 3000, 1})
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  return true;
+}
+const bool kStoreComparesRegistered = RegisterStoreCompares();
 
 BENCHMARK(BM_DeviceCopy)->Apply(Sizes);
 BENCHMARK(BM_DibToDevice)->Apply(Sizes);

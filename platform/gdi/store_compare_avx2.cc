@@ -10,7 +10,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <bit>
 
 namespace gdi::internal {
 namespace {
@@ -30,14 +29,6 @@ __attribute__((target("avx2"))) __m128i Load16(const uint8_t* p) {
 // One bit per byte of `now` that differs from `before`.
 __attribute__((target("avx2"))) uint32_t Differing(__m256i now, __m256i before) {
   return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(now, before)));
-}
-
-// Notes the units of a group starting at unit `first` whose bytes' bits are
-// set in `mask` (unit_bytes bits a unit, 64 at most).
-void NoteMask(ChangeBounds& bounds, uint64_t mask, size_t first, size_t unit_bytes) {
-  if (mask == 0) return;
-  bounds.Note(first + static_cast<size_t>(std::countr_zero(mask)) / unit_bytes,
-              first + (63 - static_cast<size_t>(std::countl_zero(mask))) / unit_bytes + 1);
 }
 
 // The 8 pixels' 24 bytes from `s`, as two lanes: the first 4 pixels at the
@@ -65,8 +56,14 @@ __attribute__((target("avx2"))) ChangedRange CopyCompareAvx2(std::span<const uin
   const uint8_t* s = src.data();
   const uint8_t* o = old.data();
   uint8_t* d = dst.data();
-  ChangeBounds bounds;
-  size_t x = 0;
+  MaskBounds bounds;
+  size_t x = UnitsToAlignment(d, 1, kVector);
+  if (x > 0) {
+    const __m256i a = Load32(s);
+    const uint32_t mask = Differing(a, Load32(o));
+    Store32(d, a);
+    bounds.Note(mask, 0);
+  }
   for (; x + 2 * kVector <= n; x += 2 * kVector) {
     const __m256i a = Load32(s + x);
     const __m256i b = Load32(s + x + kVector);
@@ -74,16 +71,16 @@ __attribute__((target("avx2"))) ChangedRange CopyCompareAvx2(std::span<const uin
         Differing(a, Load32(o + x)) | uint64_t{Differing(b, Load32(o + x + kVector))} << kVector;
     Store32(d + x, a);
     Store32(d + x + kVector, b);
-    NoteMask(bounds, mask, x, 1);
+    bounds.Note(mask, x);
   }
   for (; x < n; x += kVector) {
     x = std::min(x, n - kVector);
     const __m256i a = Load32(s + x);
     const uint32_t mask = Differing(a, Load32(o + x));
     Store32(d + x, a);
-    NoteMask(bounds, mask, x, 1);
+    bounds.Note(mask, x);
   }
-  return bounds.Range();
+  return bounds.Range(1);
 }
 
 __attribute__((target("avx2"))) ChangedRange Bgr24ToBgrx32CompareAvx2(std::span<const uint8_t> src,
@@ -95,8 +92,14 @@ __attribute__((target("avx2"))) ChangedRange Bgr24ToBgrx32CompareAvx2(std::span<
   const uint8_t* s = src.data();
   const uint8_t* o = old.data();
   uint8_t* d = dst.data();
-  ChangeBounds bounds;
-  size_t x = 0;
+  MaskBounds bounds;
+  size_t x = UnitsToAlignment(d, 4, kVector);
+  if (x > 0) {
+    const __m256i a = SpreadEight(s);
+    const uint32_t mask = Differing(a, Load32(o));
+    Store32(d, a);
+    bounds.Note(mask, 0);
+  }
   for (; x + 2 * kPixels <= n; x += 2 * kPixels) {
     const __m256i a = SpreadEight(s + 3 * x);
     const __m256i b = SpreadEight(s + 3 * (x + kPixels));
@@ -104,16 +107,16 @@ __attribute__((target("avx2"))) ChangedRange Bgr24ToBgrx32CompareAvx2(std::span<
                           uint64_t{Differing(b, Load32(o + 4 * x + kVector))} << kVector;
     Store32(d + 4 * x, a);
     Store32(d + 4 * x + kVector, b);
-    NoteMask(bounds, mask, x, 4);
+    bounds.Note(mask, 4 * x);
   }
   for (; x < n; x += kPixels) {
     x = std::min(x, n - kPixels);
     const __m256i a = SpreadEight(s + 3 * x);
     const uint32_t mask = Differing(a, Load32(o + 4 * x));
     Store32(d + 4 * x, a);
-    NoteMask(bounds, mask, x, 4);
+    bounds.Note(mask, 4 * x);
   }
-  return bounds.Range();
+  return bounds.Range(4);
 }
 
 }  // namespace gdi::internal

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 
 namespace gdi::internal {
 namespace {
@@ -26,12 +25,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) __m512i Load64(const uint
 }
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void Store64(uint8_t* p, __m512i v) {
   _mm512_storeu_si512(p, v);
-}
-
-void NoteMask(ChangeBounds& bounds, uint64_t mask, size_t first, size_t unit_bytes) {
-  if (mask == 0) return;
-  bounds.Note(first + static_cast<size_t>(std::countr_zero(mask)) / unit_bytes,
-              first + (63 - static_cast<size_t>(std::countl_zero(mask))) / unit_bytes + 1);
 }
 
 // 16 B, G, R triples from byte k of a vector spread to quads (byte 3 of each
@@ -63,8 +56,14 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ChangedRange CopyCompareA
   const uint8_t* s = src.data();
   const uint8_t* o = old.data();
   uint8_t* d = dst.data();
-  ChangeBounds bounds;
-  size_t x = 0;
+  MaskBounds bounds;
+  size_t x = UnitsToAlignment(d, 1, kVector);
+  if (x > 0) {
+    const __m512i a = Load64(s);
+    const uint64_t mask = _mm512_cmpneq_epi8_mask(a, Load64(o));
+    Store64(d, a);
+    bounds.Note(mask, 0);
+  }
   for (; x + 2 * kVector <= n; x += 2 * kVector) {
     const __m512i a = Load64(s + x);
     const __m512i b = Load64(s + x + kVector);
@@ -73,8 +72,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ChangedRange CopyCompareA
     Store64(d + x, a);
     Store64(d + x + kVector, b);
     if ((mask_a | mask_b) != 0) {
-      NoteMask(bounds, mask_a, x, 1);
-      NoteMask(bounds, mask_b, x + kVector, 1);
+      bounds.Note(mask_a, x);
+      bounds.Note(mask_b, x + kVector);
     }
   }
   for (; x < n; x += kVector) {
@@ -82,9 +81,9 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ChangedRange CopyCompareA
     const __m512i a = Load64(s + x);
     const uint64_t mask = _mm512_cmpneq_epi8_mask(a, Load64(o + x));
     Store64(d + x, a);
-    NoteMask(bounds, mask, x, 1);
+    bounds.Note(mask, x);
   }
-  return bounds.Range();
+  return bounds.Range(1);
 }
 
 // 16 pixels a vector. The loads of 64 source bytes run while they stay
@@ -101,13 +100,19 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ChangedRange Bgr24ToBgrx3
   const uint8_t* o = old.data();
   uint8_t* d = dst.data();
   const __m512i spread = _mm512_loadu_si512(kSpread.data());
-  ChangeBounds bounds;
-  size_t x = 0;
+  MaskBounds bounds;
+  size_t x = UnitsToAlignment(d, 4, kVector);
+  if (x > 0) {
+    const __m512i out = Spread(spread, Load64(s));
+    const uint64_t mask = _mm512_cmpneq_epi8_mask(out, Load64(o));
+    Store64(d, out);
+    bounds.Note(mask, 0);
+  }
   for (; x + kLeast <= n; x += kPixels) {
     const __m512i out = Spread(spread, Load64(s + 3 * x));
     const uint64_t mask = _mm512_cmpneq_epi8_mask(out, Load64(o + 4 * x));
     Store64(d + 4 * x, out);
-    NoteMask(bounds, mask, x, 4);
+    bounds.Note(mask, 4 * x);
   }
   if (x < n) {
     const size_t tail = 3 * n - kVector;  // the row's last 64 bytes
@@ -119,10 +124,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ChangedRange Bgr24ToBgrx3
       const __m512i out = Spread(index, in);
       const uint64_t mask = _mm512_cmpneq_epi8_mask(out, Load64(o + 4 * x));
       Store64(d + 4 * x, out);
-      NoteMask(bounds, mask, x, 4);
+      bounds.Note(mask, 4 * x);
     }
   }
-  return bounds.Range();
+  return bounds.Range(4);
 }
 
 }  // namespace gdi::internal

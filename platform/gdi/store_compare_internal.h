@@ -17,6 +17,7 @@
 #ifndef PLATFORM_GDI_STORE_COMPARE_INTERNAL_H_
 #define PLATFORM_GDI_STORE_COMPARE_INTERNAL_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -96,6 +97,15 @@ inline size_t UnitsOf(std::span<const uint8_t> src, size_t src_unit_bytes,
   return src_units < dst_units ? src_units : dst_units;
 }
 
+// The units from `dst` to the next `vector`-byte boundary, so that a kernel
+// that first stores one whole vector at the start can go on with aligned
+// stores, which on x86-64 do not straddle cache lines; 0 when `dst` is on one
+// or no whole number of units reaches it.
+inline size_t UnitsToAlignment(const uint8_t* dst, size_t unit_bytes, size_t vector) {
+  const size_t bytes = (vector - reinterpret_cast<uintptr_t>(dst) % vector) % vector;
+  return bytes % unit_bytes == 0 ? bytes / unit_bytes : 0;
+}
+
 class ChangeBounds {
  public:
   // Units [first, end) of the run hold changes at their ends (first's and
@@ -113,6 +123,37 @@ class ChangeBounds {
  private:
   size_t first_ = static_cast<size_t>(-1);
   size_t end_ = 0;
+};
+
+// The changed units of a vector kernel's run, from the masks of its groups
+// (one bit per byte, the lowest for the group's first byte): a group that
+// changed something is kept only as the first such and the last, whose
+// lowest and highest bits are the run's first and last changed units as
+// long as the groups come in the order of their starts (overlapping ones
+// included).
+class MaskBounds {
+ public:
+  void Note(uint64_t mask, size_t first_byte) {
+    if (mask == 0) return;
+    if (first_mask_ == 0) {
+      first_mask_ = mask;
+      first_byte_ = first_byte;
+    }
+    last_mask_ = mask;
+    last_byte_ = first_byte;
+  }
+  ChangedRange Range(size_t unit_bytes) const {
+    if (first_mask_ == 0) return {};
+    const size_t first = first_byte_ + static_cast<size_t>(std::countr_zero(first_mask_));
+    const size_t last = last_byte_ + 63 - static_cast<size_t>(std::countl_zero(last_mask_));
+    return {first / unit_bytes, last / unit_bytes + 1};
+  }
+
+ private:
+  uint64_t first_mask_ = 0;
+  uint64_t last_mask_ = 0;
+  size_t first_byte_ = 0;
+  size_t last_byte_ = 0;
 };
 
 // The variants themselves, one file per instruction set, for the tables.
