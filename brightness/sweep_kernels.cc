@@ -116,8 +116,9 @@ void RunSweepSample(BlockKernel kernel, const SweepJob& job) {
   const auto c = static_cast<size_t>(job.bytes_per_pixel);
   const size_t stride = kSampleWidth * c;
   // The picture stays from one run to the next: only its first run writes
-  // pages, and each run maps what the last one left.
-  static std::vector<uint8_t> bytes = [] {
+  // pages, and each run maps what the last one left. One for each thread, as
+  // jobs may be chosen on two threads at once.
+  thread_local std::vector<uint8_t> bytes = [] {
     std::vector<uint8_t> filled(std::max(kSampleRows * kSampleWidth * 4, kSampleRunBytes));
     for (size_t i = 0; i < filled.size(); ++i)
       filled[i] = static_cast<uint8_t>(i * 2654435761u >> 24);

@@ -130,7 +130,9 @@ void RunRowSample(RowKernel kernel, size_t src_pixel_bytes, size_t dst_pixel_byt
       filled[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
     return filled;
   }();
-  static std::vector<uint8_t> dst(kSamplePixels * 4);
+  // Written by every run: one for each thread, as conversions may be chosen
+  // on two threads at once.
+  thread_local std::vector<uint8_t> dst(kSamplePixels * 4);
   kernel(std::span(src).first(kSamplePixels * src_pixel_bytes),
          std::span(dst).first(kSamplePixels * dst_pixel_bytes));
 }
