@@ -14,6 +14,7 @@
 #include "base/cpu_kernels_internal.h"
 #include "brightness/sweep_kernels_internal.h"
 #include "platform/gdi/row_kernels_internal.h"
+#include "platform/gdi/store_compare_internal.h"
 
 namespace {
 
@@ -79,11 +80,22 @@ void AddChosenKernels() {
 
 }  // namespace
 
-// Microseconds that every job's first use spends choosing its kernel, in
+// Microseconds that the first use of a job spends choosing its kernel, in
 // this fresh process as in the program: each check (the sweep's shared by
-// its jobs), each timing, and the processor's first wide instructions.
-double FirstChoicesMicroseconds() {
-  const auto start = std::chrono::steady_clock::now();
+// its jobs), each timing, and the processor's first wide instructions. Of
+// the sweep's and the row conversions' jobs, then of the writes' stores that
+// compare, which choose theirs at their first call (here on empty rows).
+struct FirstChoices {
+  double sweep_and_rows_us;
+  double stores_us;
+};
+
+FirstChoices FirstChoicesMicroseconds() {
+  using Clock = std::chrono::steady_clock;
+  const auto us = [](Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+  };
+  const Clock::time_point start = Clock::now();
   for (const int32_t c : {3, 4})
     for (const bool whole : {false, true}) {
       benchmark::DoNotOptimize(brightness::internal::SweepKernelFor({whole, c}));
@@ -94,13 +106,17 @@ double FirstChoicesMicroseconds() {
         RowConversion::kRgb565ToBgr24}) {
     benchmark::DoNotOptimize(gdi::internal::ChosenRowKernel(conversion));
   }
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-      .count();
+  const Clock::time_point rows_done = Clock::now();
+  benchmark::DoNotOptimize(gdi::internal::CopyCompare({}, {}, {}));
+  benchmark::DoNotOptimize(gdi::internal::Bgr24ToBgrx32Compare({}, {}, {}));
+  return {us(rows_done - start), us(Clock::now() - rows_done)};
 }
 
 int main(int argc, char** argv) {
-  const double choices_us = FirstChoicesMicroseconds();
-  benchmark::AddCustomContext("kernel_choices_us", std::to_string(choices_us));
+  const FirstChoices choices = FirstChoicesMicroseconds();
+  benchmark::AddCustomContext("kernel_choices_us",
+                              std::to_string(choices.sweep_and_rows_us + choices.stores_us));
+  benchmark::AddCustomContext("kernel_choices_stores_us", std::to_string(choices.stores_us));
   benchmark::AddCustomContext("processor", ProcessorName());
   benchmark::AddCustomContext("vector_extensions", VectorExtensions());
   AddChosenKernels();

@@ -126,6 +126,10 @@ $b[0].context as $c |
       chosen_x_fastest($j); "×"; "≤ 1.05×"; 1.05)),
 row("every job's kernel chosen at its first use (checks and timings), in a fresh process, µs";
     [$b[0].context.kernel_choices_us | tonumber] | stats; " µs"; "≤ 1000 µs"; 1000),
+row("of it, the sweep's and the row conversions' jobs, µs";
+    [($b[0].context.kernel_choices_us | tonumber) - ($b[0].context.kernel_choices_stores_us | tonumber)] | stats; " µs"; "≤ 1000 µs"; 1000),
+row("of it, the writes' stores that compare, µs";
+    [$b[0].context.kernel_choices_stores_us | tonumber] | stats; " µs"; "≤ 1000 µs"; 1000),
 row("`BM_KernelChoices`: every job's choice again, the sweep's checks already made, µs";
     of("BM_KernelChoices"; us); " µs"; "≤ 1000 µs"; 1000),
 ([0, 1][] as $k | "BM_ClickToLastRepaint/\($k)" as $n | "\(["DIB", "BitmapBits"][$k]) button" as $b |
