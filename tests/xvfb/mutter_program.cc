@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <sstream>
+#include <string_view>
 
 #include "base/errors.h"
 
@@ -11,6 +13,14 @@ namespace xvfb {
 namespace {
 
 constexpr milliseconds kWindowShown(30000);  // the sanitizer build starts slowly
+constexpr int kSamePlaceSeen = 10;
+// What Qt 6.8's Wayland plugin logs when mutter ends the text input of a
+// message box's text field after the box's surface has gone: mutter's
+// leave event names no surface then. It is the order of mutter's events,
+// not anything the program did.
+constexpr std::string_view kTextInputLeaveAfterBox =
+    "qt.qpa.wayland.textinput: virtual void QtWaylandClient::QWaylandTextInputv3::"
+    "zwp_text_input_v3_leave(wl_surface*) Got leave event for surface 0x0 focused surface ";
 constexpr milliseconds kBoxShown(60000);
 constexpr milliseconds kBoxGone(30000);
 constexpr milliseconds kExit(30000);  // leak checking at exit takes a while
@@ -54,26 +64,31 @@ MutterProgram::MutterProgram(const MutterCompositor& compositor, const XwdImage&
   std::vector<std::string> command{BRIGHTNESS_EXAMPLE_PATH};
   command.insert(command.end(), arguments.begin(), arguments.end());
   process_ = std::make_unique<ChildProcess>(command, environment, log_path_);
-  // Found once mutter's window has stopped changing, as mutter may place
-  // the window again after its first frame.
+  // Mutter may show a window where it first maps it and then place it
+  // again, and between two frames its window's pixels stay the same: the
+  // picture counts as found once it has been seen at one place in
+  // kSamePlaceSeen screenshots in a row.
   const int scale = compositor_.scale();
   std::optional<Point> picture;
-  std::optional<XwdImage> previous;
+  int seen = 0;
   const bool shown = WaitFor(
       [&] {
         if (!process_->IsRunning()) return true;
-        XwdImage now = compositor_.Screenshot();
-        if (previous && *previous == now) picture = FindPicture(now, sample, scale);
-        previous = std::move(now);
-        return picture.has_value();
+        const std::optional<Point> now = FindPicture(compositor_.Screenshot(), sample, scale);
+        seen = now && picture && now->x == picture->x && now->y == picture->y ? seen + 1 : 1;
+        picture = now;
+        return picture && seen >= kSamePlaceSeen;
       },
       kWindowShown);
   if (!shown || !picture) {
     throw base::Error("the program's window did not appear; output:\n" + Output() +
                       "\nmutter's output:\n" + compositor_.Warnings());
   }
-  client_.left = picture->x / scale - kPictureLeft;
-  client_.top = picture->y / scale - kPictureTop;
+  // Mutter places a window at any device pixel, half a logical pixel too
+  // at scale 2: the client area's place is kept in device pixels.
+  origin_ = {picture->x - kPictureLeft * scale, picture->y - kPictureTop * scale};
+  client_.left = origin_.x / scale;
+  client_.top = origin_.y / scale;
   client_.right = client_.left + kClientWidth;
   client_.bottom = client_.top + kClientHeight;
   ParkPointer();
@@ -81,17 +96,17 @@ MutterProgram::MutterProgram(const MutterCompositor& compositor, const XwdImage&
 
 XwdImage MutterProgram::CaptureClient() const {
   const int scale = compositor_.scale();
-  return compositor_.Screenshot().Crop(client_.left * scale, client_.top * scale,
-                                       client_.width() * scale, client_.height() * scale);
+  return compositor_.Screenshot().Crop(origin_.x, origin_.y, client_.width() * scale,
+                                       client_.height() * scale);
 }
 
-Point MutterProgram::OnXWindow(int x, int y) const {
-  return {x * compositor_.scale(), y * compositor_.scale()};
+Point MutterProgram::OnXWindow(Point place) const {
+  const int scale = compositor_.scale();
+  return {origin_.x + place.x * scale, origin_.y + place.y * scale};
 }
 
 void MutterProgram::Click(Point place) const {
-  ClickIn(compositor_.display(), compositor_.x_window(),
-          OnXWindow(client_.left + place.x, client_.top + place.y));
+  ClickIn(compositor_.display(), compositor_.x_window(), OnXWindow(place));
   ParkPointer();
 }
 
@@ -106,7 +121,7 @@ void MutterProgram::ParkPointer() const {
 void MutterProgram::MovePointer(Point place) const {
   // Two steps of one pixel before the place: a tooltip waits for the
   // pointer to rest after a motion.
-  const Point at = OnXWindow(client_.left + place.x, client_.top + place.y);
+  const Point at = OnXWindow(place);
   const std::string window = std::to_string(compositor_.x_window());
   std::vector<std::string> command{"xdotool"};
   for (const int step_back : {2, 1, 0}) {
@@ -122,8 +137,7 @@ void MutterProgram::PressKeys(const std::vector<std::string>& keys) const {
 }
 
 void MutterProgram::TypeText(const std::string& text, int delay_ms) const {
-  TypeIn(compositor_.display(), compositor_.x_window(),
-         OnXWindow(client_.left + kTextBox.x, client_.top + kTextBox.y), text, delay_ms);
+  TypeIn(compositor_.display(), compositor_.x_window(), OnXWindow(kTextBox), text, delay_ms);
   ParkPointer();
 }
 
@@ -143,15 +157,20 @@ std::string MutterProgram::DismissMessageBox() const {
 
 std::string MutterProgram::CheckEnd(const ExitStatus& expected) {
   const std::optional<ExitStatus> status = process_->WaitForExit(kExit);
-  std::string problems = DescribeEnd(status, expected, Output());
-  if (problems.empty() && !Output().empty()) problems = "it printed:\n" + Output();
+  std::string output;
+  std::istringstream lines(Output());
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.starts_with(kTextInputLeaveAfterBox)) output += line + "\n";
+  }
+  std::string problems = DescribeEnd(status, expected, output);
+  if (problems.empty() && !output.empty()) problems = "it printed:\n" + output;
   return problems;
 }
 
 std::string MutterProgram::CloseByTitleBarAndCheck() {
   ClickIn(compositor_.display(), compositor_.x_window(),
-          OnXWindow(client_.right - kCloseFromClientTopRight.x,
-                    client_.top + kCloseFromClientTopRight.y));
+          OnXWindow({kClientWidth - kCloseFromClientTopRight.x, kCloseFromClientTopRight.y}));
   return CheckEnd({.exited = true, .code = 0});
 }
 

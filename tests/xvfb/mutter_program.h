@@ -67,8 +67,9 @@ class MutterProgram {
   std::optional<std::string> WaitForClient(Matches matches, milliseconds timeout) const;
 
   // Closes the window by its title bar's close button and returns "" when
-  // the program then ended with status 0, printed nothing and no sanitizer
-  // report; else what went wrong.
+  // the program then ended with status 0, printed nothing (but Qt 6.8's note
+  // of a text-input leave event that mutter sends after a message box has
+  // gone) and no sanitizer report; else what went wrong.
   std::string CloseByTitleBarAndCheck();
   // Sends SIGTERM and returns "" when the program ended by it and printed
   // nothing else; else what went wrong.
@@ -77,14 +78,15 @@ class MutterProgram {
   std::string Output() const;
 
  private:
-  // A place in the compositor's logical coordinates on mutter's X window.
-  Point OnXWindow(int x, int y) const;
+  // A place in the client area, in logical pixels, on mutter's X window.
+  Point OnXWindow(Point place) const;
   std::string CheckEnd(const ExitStatus& expected);
 
   const MutterCompositor& compositor_;
   std::string log_path_;
   std::unique_ptr<ChildProcess> process_;
   Rect client_;
+  Point origin_;  // the client area's top-left corner on mutter's X window
 };
 
 template <typename Matches>
