@@ -32,6 +32,12 @@ if [[ ${REUSE:-0} != 1 ]]; then
   taskset -c "$cpu" "$build/bench/brightness-bench" "${repeat[@]}" \
     --benchmark_out="$work/brightness.json" \
     --benchmark_filter='BM_Sweep/|BM_SweepWith/|BM_SweepKernel/|BM_KernelBound/|BM_Memcpy/|BM_CoreClock|ChangeParts/|BM_RowConversion/|BM_KernelChoices'
+  # The first use's choice of every kernel, in 5 fresh processes.
+  : >"$work/choices.json"
+  for _ in 1 2 3 4 5; do
+    taskset -c "$cpu" "$build/bench/brightness-bench" --benchmark_filter='BM_KernelChoices' \
+      --benchmark_min_time=0.01 --benchmark_format=json 2>/dev/null | jq -c .context >>"$work/choices.json"
+  done
   taskset -c "$cpu" "$build/bench/window-bench" "${repeat[@]}" --benchmark_out="$work/window.json" \
     --benchmark_filter='BM_ClickToLastRepaint|BM_BareRepaints'
   : >"$work/startup.json"
@@ -42,7 +48,7 @@ if [[ ${REUSE:-0} != 1 ]]; then
 fi
 
 jq -r -n --slurpfile b "$work/brightness.json" --slurpfile w "$work/window.json" \
-  --slurpfile s "$work/startup.json" --arg cpu "$cpu" --arg starts "$starts" \
+  --slurpfile s "$work/startup.json" --slurpfile k "$work/choices.json" --arg cpu "$cpu" --arg starts "$starts" \
   --rawfile before "$work/load_before.txt" --rawfile after "$work/load_after.txt" \
   -f /dev/stdin >"$work/table.md" <<'JQ'
 # x with n decimals, as text.
@@ -124,12 +130,12 @@ $b[0].context as $c |
 (jobs[] as $j |
   row("\($j.job): the chosen kernel (`\($j.chosen)`) over the fastest of \(present($j) | join(", "))";
       chosen_x_fastest($j); "×"; "≤ 1.05×"; 1.05)),
-row("every job's kernel chosen at its first use (checks and timings), in a fresh process, µs";
-    [$b[0].context.kernel_choices_us | tonumber] | stats; " µs"; "≤ 1000 µs"; 1000),
+row("every job's kernel chosen at its first use (checks and timings), in each of 5 fresh processes, µs";
+    [$k[] | .kernel_choices_us | tonumber] | stats; " µs"; "≤ 1000 µs"; 1000),
 row("of it, the sweep's and the row conversions' jobs, µs";
-    [($b[0].context.kernel_choices_us | tonumber) - ($b[0].context.kernel_choices_stores_us | tonumber)] | stats; " µs"; "≤ 1000 µs"; 1000),
+    [$k[] | (.kernel_choices_us | tonumber) - (.kernel_choices_stores_us | tonumber)] | stats; " µs"; "≤ 1000 µs"; 1000),
 row("of it, the writes' stores that compare, µs";
-    [$b[0].context.kernel_choices_stores_us | tonumber] | stats; " µs"; "≤ 1000 µs"; 1000),
+    [$k[] | .kernel_choices_stores_us | tonumber] | stats; " µs"; "≤ 1000 µs"; 1000),
 row("`BM_KernelChoices`: every job's choice again, the sweep's checks already made, µs";
     of("BM_KernelChoices"; us); " µs"; "≤ 1000 µs"; 1000),
 ([0, 1][] as $k | "BM_ClickToLastRepaint/\($k)" as $n | "\(["DIB", "BitmapBits"][$k]) button" as $b |
