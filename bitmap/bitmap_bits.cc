@@ -66,7 +66,7 @@ ChangeCost DrawBitmapBitsBrightness(PictureSurface& dst_picture, float brightnes
   meter.SwitchTo(&ChangeCost::sweep);
   const int32_t last_column = brightness::LastIndexFromScale(dst_picture.ScaleWidth());
   const int32_t last_row = brightness::LastIndexFromScale(dst_picture.ScaleHeight());
-  meter.ReserveForSweep(last_column);
+  meter.ReserveForSweep(last_column, bitmap_bytes.Width());
   const auto flush = [&] {
     meter.SwitchTo(&ChangeCost::write_back);
     scan_lines.WriteFrom(bitmap_bytes.Bytes(), [&](std::span<const uint8_t> bits) {

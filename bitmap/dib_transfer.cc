@@ -85,7 +85,7 @@ ChangeCost DrawDIBSectionBrightness(PictureSurface& dst_picture, PictureSurface&
   meter.SwitchTo(&ChangeCost::sweep);
   const int32_t last_column = brightness::LastIndexFromScale(dst_picture.ScaleWidth());
   const int32_t last_row = brightness::LastIndexFromScale(dst_picture.ScaleHeight());
-  meter.ReserveForSweep(last_column);
+  meter.ReserveForSweep(last_column, pixel_data.Width());
   const auto flush = [&dst_picture, &pixel_data, &meter] {
     meter.SwitchTo(&ChangeCost::write_back);
     SetImageData(dst_picture, pixel_data);

@@ -45,10 +45,11 @@ CostMeter::CostMeter(const PictureSurface& surface)
       tally_(first_tally_) {
   // Before the change touches anything, so that running out of memory here
   // leaves all as it was; only a wider picture needs more, at its sweep.
-  ReserveForSweep(kColumnsReservedAhead - 1);
+  ReserveForSweep(kColumnsReservedAhead - 1, kColumnsReservedAhead);
 }
 
-void CostMeter::ReserveForSweep(int32_t last_column) {
+void CostMeter::ReserveForSweep(int32_t last_column, int32_t array_width) {
+  last_column = std::min(last_column, array_width - 1);
   // At most one flush after every flush period's column and one at the end,
   // each a block, a write-back and its drawings; then the stretch of sweep
   // after the last flush.

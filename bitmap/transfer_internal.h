@@ -89,10 +89,12 @@ class CostMeter {
   explicit CostMeter(const PictureSurface& surface);
 
   // Makes room for the steps of a change whose sweep goes over columns
-  // 0..last_column, so that keeping them allocates nothing while the sweep
-  // runs. The meter has room for those of a picture 1024 columns wide from
-  // its making.
-  void ReserveForSweep(int32_t last_column);
+  // 0..last_column of an array `array_width` columns wide, so that keeping
+  // them allocates nothing while the sweep runs. The sweep stops at the
+  // array's last column, whatever the scale width asks for, so the room is
+  // bounded by what the array holds. The meter has room for those of a
+  // picture 1024 columns wide from its making.
+  void ReserveForSweep(int32_t last_column, int32_t array_width);
   // Ends the part being timed and starts `next` (null: none).
   void SwitchTo(Part next);
   // Ends the part being timed and the whole; the cost.

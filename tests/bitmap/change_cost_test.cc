@@ -176,5 +176,19 @@ TEST(ChangeCostTest, TheStepsTileTheChangeAndAddUpToItsParts) {
   }
 }
 
+// The sweep stops at the picture's last column however wide the scale is, and
+// so does the room kept for its steps: a scale of two billion columns on the
+// window's picture keeps no more steps than its 400 columns need.
+TEST(ChangeCostTest, TheStepsKeptAreBoundedByThePictureNotTheScale) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(Name(c));
+    const auto box = Box(c);
+    box->SetScaleSize(2.0e9f, 300.0f);
+    const bitmap::ChangeCost cost = Change(c.method, *box);
+    EXPECT_EQ(cost.drawings, c.drawings);
+    EXPECT_LE(cost.steps.capacity(), size_t{4096});
+  }
+}
+
 }  // namespace
 }  // namespace bitmap_test
