@@ -187,7 +187,7 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
     const Span1D cols = Clip(x_src, header.biWidth, x_dest, target->width, src_width);
     const Span1D rows =
         Clip(int64_t{y_src} - first_row, available, y_dest, target->height, src_height);
-    if (cols.begin == cols.end) return 0;
+    if (cols.begin == cols.end || rows.begin >= rows.end) return 0;
     const bool whole = x_dest + cols.begin == 0 && x_dest + cols.end == target->width &&
                        y_dest + rows.begin == 0 && y_dest + rows.end == target->height &&
                        target->HasNoPadding();
@@ -195,11 +195,8 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
     // or where the bitmap's new bytes do not hold its picture (it shared
     // them, and the drawing covers them all, so they were not copied), with
     // the bytes it shared.
-    std::optional<internal::HandleTable::WriteBase> base;
-    if (rows.begin < rows.end) {
-      base = table->Unshare(*target, whole);
-      if (!base) return 0;
-    }
+    const std::optional<internal::HandleTable::WriteBase> base = table->Unshare(*target, whole);
+    if (!base) return 0;
 
     const size_t pixels = static_cast<size_t>(cols.end - cols.begin);
     const size_t device_pixel = static_cast<size_t>(target->bits_per_pixel / 8);
