@@ -55,11 +55,14 @@ TEST(TeardownBoundDeathTest, AHangingTeardownIsEndedAndSaysSo) {
       "124\\.\n$");
 }
 
+// A teardown that ends well within its bound.
+void TearDownInTime() { const forms::TeardownBound bound("program", std::chrono::seconds(60)); }
+
 TEST(TeardownBoundDeathTest, ATeardownThatEndsLeavesNoLine) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        { const forms::TeardownBound bound("program", std::chrono::seconds(60)); }
+        TearDownInTime();
         std::exit(0);
       },
       testing::ExitedWithCode(0), "^$");
