@@ -13,8 +13,8 @@
 
 namespace window {
 
-frmBrightness::frmBrightness(forms::ErrorReporter reporter)
-    : forms::Form(FrmBrightnessDescription(), std::move(reporter)),
+frmBrightness::frmBrightness(forms::ErrorReporter reporter, forms::Announcer announcer)
+    : forms::Form(FrmBrightnessDescription(), std::move(reporter), std::move(announcer)),
       Picture1(ControlAs<forms::PictureBoxWidget>("Picture1")),
       TxtBrightness(ControlAs<QLineEdit>("TxtBrightness")),
       ChkAutoRedraw(ControlAs<QCheckBox>("ChkAutoRedraw")),
@@ -28,26 +28,22 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter)
   AddCommand("Picture1", QStringLiteral("&Details…"), {QKeySequence(Qt::CTRL | Qt::Key_D)},
              [this] { ShowDetails(); });
   SetHelp(FrmBrightnessHelp());
+  Picture1.SetImageDescription(QString::fromStdString(StartingPictureDescription()));
   // The start again, now that the picture has its description.
   history_ = UndoHistory<PictureState>(CurrentState(), kUndoHistoryBytes);
   BindClick("ChkAutoRedraw", [this] { ChkAutoRedraw_Click(); });
-  // After a change that ran to its end, the picture's accessible
-  // description says what the change did, and the buttons what it cost;
-  // the handlers know nothing of it.
-  BindClick("CmdBrightness", [this] {
-    RecordChange(&frmBrightness::CmdBrightness_Click);
-    DescribeChange(FrmBrightnessMethods()[kDibMethod].name);
-    ShowCosts();
-    ShowDetailsOfPicture();
-    TraceChange(kDibMethod);
-  });
-  BindClick("CmdBrightnessBB", [this] {
-    RecordChange(&frmBrightness::CmdBrightnessBB_Click);
-    DescribeChange(FrmBrightnessMethods()[kBitmapBitsMethod].name);
-    ShowCosts();
-    ShowDetailsOfPicture();
-    TraceChange(kBitmapBitsMethod);
-  });
+  // The handlers know nothing of what follows a change.
+  BindClick("CmdBrightness", [this] { ChangeBy(kDibMethod, &frmBrightness::CmdBrightness_Click); });
+  BindClick("CmdBrightnessBB",
+            [this] { ChangeBy(kBitmapBitsMethod, &frmBrightness::CmdBrightnessBB_Click); });
+  // The buttons' accessible descriptions say how each method works and do
+  // not change: a screen reader speaks a change of the focused control's
+  // description whole, and the figures are told once, when a change is done.
+  for (const MethodHelp& method : FrmBrightnessMethods()) {
+    Control(method.button)
+        .setAccessibleDescription(QString::fromUtf8(
+            method.how_it_works.data(), static_cast<qsizetype>(method.how_it_works.size())));
+  }
   UpdateCommands();
   ShowCosts();
 }
@@ -98,6 +94,17 @@ void frmBrightness::TraceChange(size_t method) {
   trace_->Write();
 }
 
+void frmBrightness::ChangeBy(size_t method, void (frmBrightness::*handler)()) {
+  RecordChange(method, handler);
+  // Only a change that ran to its end gets here.
+  Picture1.SetImageDescription(QString::fromStdString(
+      ChangedPictureDescription(BrightnessFactor, FrmBrightnessMethods()[method].name)));
+  ShowCosts();
+  ShowDetailsOfPicture();
+  TraceChange(method);
+  Announce(ChangeAnnouncement(shown_change_, *last_costs_[method]));
+}
+
 void frmBrightness::ShowCosts() {
   const std::span<const MethodHelp, 2> methods = FrmBrightnessMethods();
   for (size_t own = 0; own < methods.size(); ++own) {
@@ -106,14 +113,7 @@ void frmBrightness::ShowCosts() {
     const MethodFigures other_figures{methods[other].name, last_costs_[other]};
     QWidget& button = Control(methods[own].button);
     button.setToolTip(CostToolTip(methods[own].how_it_works, own_figures, other_figures));
-    button.setAccessibleDescription(
-        CostDescription(methods[own].how_it_works, own_figures, other_figures));
   }
-}
-
-void frmBrightness::DescribeChange(std::string_view method) {
-  Picture1.setAccessibleDescription(
-      QString::fromStdString(ChangedPictureDescription(BrightnessFactor, method)));
 }
 
 QString frmBrightness::DescribeError(const std::exception_ptr& error) const {
@@ -128,26 +128,33 @@ QString frmBrightness::DescribeError(const std::exception_ptr& error) const {
 }
 
 frmBrightness::PictureState frmBrightness::CurrentState() const {
-  return {Picture1.Box().TakeSnapshot(), Picture1.accessibleDescription()};
+  return {Picture1.Box().TakeSnapshot(), Picture1.ImageDescription(), shown_change_};
 }
 
 void frmBrightness::ShowState(const PictureState& state) {
   Picture1.Restore(state.snapshot);
-  Picture1.setAccessibleDescription(state.description);
+  Picture1.SetImageDescription(state.description);
+  shown_change_ = state.change;
 }
 
 void frmBrightness::Undo() {
-  if (history_.CanUndo()) GoTo(history_.UndoTarget(), &UndoHistory<PictureState>::Undone);
+  if (!history_.CanUndo()) return;
+  const QString undone = shown_change_;
+  GoTo(history_.UndoTarget(), &UndoHistory<PictureState>::Undone);
+  Announce(QStringLiteral("Undone: ") + undone);
 }
 
 void frmBrightness::Redo() {
-  if (history_.CanRedo()) GoTo(history_.RedoTarget(), &UndoHistory<PictureState>::Redone);
+  if (!history_.CanRedo()) return;
+  GoTo(history_.RedoTarget(), &UndoHistory<PictureState>::Redone);
+  Announce(QStringLiteral("Redone: ") + shown_change_);
 }
 
 void frmBrightness::Revert() {
-  if (!Picture1.Box().Holds(history_.Start().snapshot)) {
-    GoTo(history_.Start(), &UndoHistory<PictureState>::Record);
-  }
+  if (Picture1.Box().Holds(history_.Start().snapshot)) return;
+  GoTo(history_.Start(), &UndoHistory<PictureState>::Record);
+  shown_change_ = QStringLiteral("Revert to the starting picture");
+  Announce(QStringLiteral("Reverted to the starting picture"));
 }
 
 void frmBrightness::GoTo(const PictureState& target,
@@ -159,20 +166,25 @@ void frmBrightness::GoTo(const PictureState& target,
   ShowDetailsOfPicture();
 }
 
-void frmBrightness::RecordChange(void (frmBrightness::*change)()) {
+void frmBrightness::RecordChange(size_t method, void (frmBrightness::*handler)()) {
   PictureState before = CurrentState();
+  const auto record = [&] {
+    history_.Record(std::move(before));
+    // The factor the handler stored before it drew.
+    shown_change_ =
+        QString::fromStdString(ChangeName(BrightnessFactor, FrmBrightnessMethods()[method].name));
+    UpdateCommands();
+  };
   try {
-    (this->*change)();
+    (this->*handler)();
   } catch (...) {
     if (!Picture1.Box().Holds(before.snapshot)) {
-      history_.Record(std::move(before));
-      UpdateCommands();
+      record();
       ShowDetailsOfPicture();
     }
     throw;
   }
-  history_.Record(std::move(before));
-  UpdateCommands();
+  record();
 }
 
 void frmBrightness::UpdateCommands() {

@@ -6,7 +6,8 @@
 // picture's context menu and by the keys Ctrl+Z and Ctrl+Shift+Z, and the
 // window keeps what the picture box held and showed before each change.
 // Each method's button tells what its last change and the other method's
-// cost.
+// cost, and a screen reader is told what each change, undo, redo and revert
+// did, where the focus is.
 #ifndef WINDOW_FRM_BRIGHTNESS_H_
 #define WINDOW_FRM_BRIGHTNESS_H_
 
@@ -40,7 +41,8 @@ inline constexpr int64_t kUndoHistoryBytes = int64_t{32} << 20;
 // Named as the window's description names it.
 class frmBrightness final : public forms::Form {
  public:
-  explicit frmBrightness(forms::ErrorReporter reporter = forms::ShowErrorBox);
+  explicit frmBrightness(forms::ErrorReporter reporter = forms::ShowErrorBox,
+                         forms::Announcer announcer = forms::Announce);
   // Writes the trace a last time, when there is one.
   ~frmBrightness() override;
 
@@ -53,21 +55,26 @@ class frmBrightness final : public forms::Form {
   void CmdBrightnessBB_Click();
 
   // What the history keeps of the picture: what the box held and showed,
-  // and the description that said what it shows.
+  // the image description that said what it shows, and the name of the
+  // change that made it (empty for the start).
   struct PictureState {
     surface::PictureBox::Snapshot snapshot;
     QString description;
+    QString change;
     int64_t Bytes() const {
-      return snapshot.Bytes() + description.size() * static_cast<int64_t>(sizeof(QChar));
+      return snapshot.Bytes() +
+             (description.size() + change.size()) * static_cast<int64_t>(sizeof(QChar));
     }
   };
 
   // Take back the last change of the picture, make the one last taken back
   // again, and go back to the starting picture in one step (which Undo takes
   // back in turn). Each brings back what the picture box held and showed,
-  // whatever the auto-redraw mode, and its accessible description, and draws
-  // once; with nothing to take back
-  // or make again, or the start already shown, they do nothing.
+  // whatever the auto-redraw mode, and its image description, draws once
+  // and tells a screen reader what it did ("Undone: Brightness 150 % by DIB
+  // Sections", "Redone: ...", "Reverted to the starting picture"); with
+  // nothing to take back or make again, or the start already shown, they do
+  // nothing.
   void Undo();
   void Redo();
   void Revert();
@@ -99,18 +106,20 @@ class frmBrightness final : public forms::Form {
   QString DescribeError(const std::exception_ptr& error) const override;
 
  private:
-  // Gives the picture the accessible description of a change of
-  // BrightnessFactor by `method`.
-  void DescribeChange(std::string_view method);
+  // The change of one method's button, through its handler: recorded as a
+  // step, and once done, the picture's description, the buttons' costs and
+  // what a screen reader is told follow it.
+  void ChangeBy(size_t method, void (frmBrightness::*handler)());
 
   forms::PictureBoxWidget& Picture1;
   QLineEdit& TxtBrightness;
   QCheckBox& ChkAutoRedraw;
 
-  // Runs a change of the picture and keeps the box's state before it as a
-  // step. A change that fails before it drew leaves no step; one that drew
-  // part of its result leaves one, so that it too can be taken back.
-  void RecordChange(void (frmBrightness::*change)());
+  // Runs a change of the picture by `method` and keeps the box's state
+  // before it as a step. A change that fails before it drew leaves no step;
+  // one that drew part of its result leaves one, so that it too can be
+  // taken back.
+  void RecordChange(size_t method, void (frmBrightness::*handler)());
   // Enables what there is to do.
   void UpdateCommands();
   PictureState CurrentState() const;
@@ -130,6 +139,8 @@ class frmBrightness final : public forms::Form {
   float BrightnessFactor = 0;
   std::array<std::optional<bitmap::ChangeCost>, 2> last_costs_;
 
+  // The name of the change that made what the picture shows.
+  QString shown_change_;
   UndoHistory<PictureState> history_;
   QAction& undo_;
   QAction& redo_;

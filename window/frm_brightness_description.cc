@@ -85,8 +85,8 @@ constexpr char kPictureContent[] =
 constexpr std::array<forms::ControlHelp, 1> kHelp = {{
     {.name = "Picture1",
      .accessible_name = "Picture",
-     .accessible_description = "The starting picture: a test card of grey ramps, colour patches, "
-                               "skin tones and fine detail."},
+     .accessible_description = "A test card of grey ramps, colour patches, skin tones and fine "
+                               "detail, which the buttons change."},
 }};
 
 constexpr std::array<MethodHelp, 2> kMethods = {{
@@ -110,14 +110,31 @@ std::span<const forms::ControlHelp> FrmBrightnessHelp() { return kHelp; }
 
 std::span<const MethodHelp, 2> FrmBrightnessMethods() { return kMethods; }
 
-std::string ChangedPictureDescription(float factor, std::string_view method) {
-  // Six significant digits: what single precision holds of a typed percentage.
+namespace {
+
+// "150 %": six significant digits, what single precision holds of a typed
+// percentage.
+std::string Percent(float factor) {
   std::array<char, 32> percent{};
   std::snprintf(percent.data(), percent.size(), "%.6g", static_cast<double>(factor) * 100.0);
+  return std::string(percent.data()) + " %";
+}
+
+}  // namespace
+
+std::string StartingPictureDescription() {
+  return std::string("The starting picture: ") + kPictureContent + ".";
+}
+
+std::string ChangedPictureDescription(float factor, std::string_view method) {
   std::string text = kPictureContent;
   text[0] = 'A';
-  return text + ", after a brightness change of " + percent.data() + " % using " +
+  return text + ", after a brightness change of " + Percent(factor) + " using " +
          std::string(method) + ".";
+}
+
+std::string ChangeName(float factor, std::string_view method) {
+  return "Brightness " + Percent(factor) + " by " + std::string(method);
 }
 
 }  // namespace window

@@ -15,7 +15,7 @@ namespace window {
 
 [[nodiscard]] const forms::FormDescription& FrmBrightnessDescription();
 
-// The picture's accessible name and description.
+// The picture's accessible name and description, which say what it is.
 [[nodiscard]] std::span<const forms::ControlHelp> FrmBrightnessHelp();
 
 // The two ways of changing the brightness, each with its button.
@@ -30,11 +30,15 @@ struct MethodHelp {
 inline constexpr size_t kDibMethod = 0;
 inline constexpr size_t kBitmapBitsMethod = 1;
 
-// The picture's accessible description after a change by `factor` through
-// `method` (as the button's caption names it): "A test card of ..., after a
-// brightness change of 150 % using DIB Sections." Before any change it is
-// the help's, which says it is the starting picture.
+// What the picture shows, in words (its image description): before any
+// change "The starting picture: a test card of ...", after a change by
+// `factor` through `method` (as the button's caption names it) "A test card
+// of ..., after a brightness change of 150 % using DIB Sections."
+[[nodiscard]] std::string StartingPictureDescription();
 [[nodiscard]] std::string ChangedPictureDescription(float factor, std::string_view method);
+
+// A change as a screen reader names it: "Brightness 150 % by DIB Sections".
+[[nodiscard]] std::string ChangeName(float factor, std::string_view method);
 
 // Qt resource folder of the program's icon, one PNG per installed size.
 inline constexpr char kIconFolder[] = ":/brightness/icons";

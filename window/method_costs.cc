@@ -79,18 +79,6 @@ QString Table(const MethodFigures& own, const MethodFigures& other) {
   return table;
 }
 
-// "Last change by X: reading 0.05 ms, ..., own time 0.92 ms; drawing on
-// the screen 1.60 ms, 17 drawings." or "Last change by X: none yet."
-QString Sentence(const QString& who, const std::optional<bitmap::ChangeCost>& last) {
-  if (!last) return QStringLiteral("Last change by %1: none yet.").arg(who);
-  QString text = QStringLiteral("Last change by %1: ").arg(who);
-  for (size_t i = 0; i < kTimeRows.size(); ++i) {
-    if (i > 0) text += i == kOwnRow + 1 ? QStringLiteral("; ") : QStringLiteral(", ");
-    text += QString::fromLatin1(kTimeRows[i].label) + ' ' + Milliseconds(kTimeRows[i].of(*last));
-  }
-  return text + QStringLiteral(", ") + Drawings(last->drawings) + '.';
-}
-
 }  // namespace
 
 QString Milliseconds(std::chrono::nanoseconds time) {
@@ -119,15 +107,9 @@ QString CostToolTip(std::string_view how_it_works, const MethodFigures& own,
   return text;
 }
 
-QString CostDescription(std::string_view how_it_works, const MethodFigures& own,
-                        const MethodFigures& other) {
-  QString text = FromView(how_it_works);
-  if (!own.last && !other.last) return text;
-  text += ' ' + Sentence(QStringLiteral("this button"), own.last) + ' ' +
-          Sentence(FromView(other.name), other.last);
-  const QString comparison = Comparison(own, other);
-  if (!comparison.isEmpty()) text += ' ' + comparison;
-  return text;
+QString ChangeAnnouncement(const QString& change, const bitmap::ChangeCost& cost) {
+  return QStringLiteral("%1: own time %2, %3")
+      .arg(change, Milliseconds(cost.Own()), Drawings(cost.drawings));
 }
 
 }  // namespace window

@@ -3,8 +3,8 @@
 // one side by side, in the parts a change is timed by (reading, sweep,
 // writing back, their sum as the method's own time, and apart from it the
 // drawing on the screen and the number of drawings). The tooltip is rich
-// text, which Qt wraps to a readable width; the accessible description says
-// the same in sentences.
+// text, which Qt wraps to a readable width. What a screen reader says when
+// a change is done is one short sentence of its own time and drawings.
 #ifndef WINDOW_METHOD_COSTS_H_
 #define WINDOW_METHOD_COSTS_H_
 
@@ -26,9 +26,10 @@ struct MethodFigures {
 // The tooltip of `own`'s button, which works as `how_it_works` says.
 [[nodiscard]] QString CostToolTip(std::string_view how_it_works, const MethodFigures& own,
                                   const MethodFigures& other);
-// The same as the button's accessible description.
-[[nodiscard]] QString CostDescription(std::string_view how_it_works, const MethodFigures& own,
-                                      const MethodFigures& other);
+// What is said when the change named `change` ("Brightness 150 % by DIB
+// Sections") is done: "Brightness 150 % by DIB Sections: own time 0.70 ms,
+// 17 drawings".
+[[nodiscard]] QString ChangeAnnouncement(const QString& change, const bitmap::ChangeCost& cost);
 
 // A time as the texts give it: "0.42 ms", "12.3 ms", "140 ms" (two decimals
 // below 10 ms, one below 100 ms).

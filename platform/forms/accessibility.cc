@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QtGlobal>
 #include <algorithm>
 #include <vector>
 
@@ -78,7 +79,10 @@ class AccessiblePictureBox final : public QAccessibleWidget, public QAccessibleI
     return keys;
   }
 
-  QString imageDescription() const override { return text(QAccessible::Description); }
+  QString imageDescription() const override {
+    const QString& shown = Box().ImageDescription();
+    return shown.isEmpty() ? text(QAccessible::Description) : shown;
+  }
   QSize imageSize() const override { return Box().ShownImage().size(); }
   // The picture's top-left corner on the screen, inside the frame.
   QPoint imagePosition() const override {
@@ -153,11 +157,37 @@ class AccessibleForm final : public QAccessibleWidget {
   }
 };
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// The object that carries announcements where Qt has no announcement event.
+constexpr char kNotificationName[] = "forms_announcement";
+
+QWidget& NotificationOf(QWidget& window) {
+  if (auto* found = window.findChild<QWidget*>(QLatin1String(kNotificationName),
+                                               Qt::FindDirectChildrenOnly)) {
+    return *found;
+  }
+  // Named before it joins the window, which may have its accessible
+  // interface made, and kept, at once.
+  auto* notification = new QWidget();
+  notification->setObjectName(QLatin1String(kNotificationName));
+  notification->setFocusPolicy(Qt::NoFocus);
+  notification->setGeometry(0, 0, 0, 0);
+  notification->setParent(&window);
+  notification->hide();
+  return *notification;
+}
+#endif
+
 // Qt asks with each class name of the object's chain, the most derived
 // first; the answer does not depend on the name.
 QAccessibleInterface* CreateInterface(const QString&, QObject* object) {
   if (auto* box = qobject_cast<PictureBoxWidget*>(object)) return new AccessiblePictureBox(box);
   if (auto* form = qobject_cast<Form*>(object)) return new AccessibleForm(form);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+  if (object->objectName() == QLatin1String(kNotificationName) && object->isWidgetType()) {
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
+  }
+#endif
   return nullptr;
 }
 
@@ -170,6 +200,19 @@ void InstallAccessibleInterfaces() {
     return true;
   }();
   static_cast<void>(installed);
+}
+
+void Announce(QWidget& source, const QString& message) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+  QAccessibleAnnouncementEvent event(&source, message);
+  QAccessible::updateAccessibility(&event);
+#else
+  QWidget& notification = NotificationOf(*source.window());
+  notification.setAccessibleName(message);
+  // Shown anew for each message, also for the same message twice.
+  notification.hide();
+  notification.show();
+#endif
 }
 
 }  // namespace forms

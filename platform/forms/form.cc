@@ -135,8 +135,10 @@ void SetValue(QCheckBox& check_box, int16_t value) {
 
 std::string Text(const QLineEdit& text_box) { return text_box.text().toStdString(); }
 
-Form::Form(const FormDescription& description, ErrorReporter reporter)
-    : description_(description), report_(std::move(reporter), description.caption) {
+Form::Form(const FormDescription& description, ErrorReporter reporter, Announcer announcer)
+    : description_(description),
+      report_(std::move(reporter), description.caption),
+      announcer_(std::move(announcer)) {
   InstallAccessibleInterfaces();
   setObjectName(FromUtf8(description_.name));
   setWindowTitle(FromUtf8(description_.caption));
@@ -253,6 +255,11 @@ void Form::Report(const std::exception_ptr& error) noexcept {
 }
 
 QString Form::DescribeError(const std::exception_ptr& error) const { return ErrorMessage(error); }
+
+void Form::Announce(const QString& message) {
+  QWidget* focus = focusWidget();
+  announcer_(focus != nullptr ? *focus : *this, message);
+}
 
 void Form::Show() {
   if (description_.start_up_position == StartUpPosition::kCenterScreen) {

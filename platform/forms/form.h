@@ -30,12 +30,17 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "platform/forms/accessibility.h"
 #include "platform/forms/error_report.h"
 #include "platform/forms/form_description.h"
 
 namespace forms {
 
 class PictureBoxWidget;
+
+// Has a screen reader say a message about what an operation of the form
+// has just done, where the focus (`where`) is.
+using Announcer = std::function<void(QWidget& where, const QString& message)>;
 
 // A stored colour as Qt shows it; system colours come from `palette`.
 // Throws base::Error for a system colour number it does not know.
@@ -55,7 +60,8 @@ class Form : public QWidget {
  public:
   // Builds the window and its controls. Throws base::Error when a
   // stored value cannot be shown (an unreadable picture, an unknown colour).
-  explicit Form(const FormDescription& description, ErrorReporter reporter = ShowErrorBox);
+  explicit Form(const FormDescription& description, ErrorReporter reporter = ShowErrorBox,
+                Announcer announcer = forms::Announce);
 
   // The control stored under `name`; throws base::Error when there is
   // none or it is not a T.
@@ -101,6 +107,11 @@ class Form : public QWidget {
   // program (ErrorReport::Report).
   bool Dispatch(const std::function<void()>& handler) noexcept;
 
+  // Has a screen reader say `message` once, where the focus is, without
+  // moving it: what an operation of the form has just done (through the
+  // announcer, forms::Announce unless the form was given another).
+  void Announce(const QString& message);
+
   // Shows the window where its start-up position says.
   void Show();
 
@@ -127,6 +138,7 @@ class Form : public QWidget {
   // A copy; its strings and controls are static data that outlive the form.
   const FormDescription description_;
   ErrorReport report_;
+  Announcer announcer_;
   // Owned by Qt as children of this form; in stored order.
   std::vector<std::pair<std::string_view, QWidget*>> controls_;
   // Whether a handler runs now, and those dispatched meanwhile, oldest first.

@@ -10,6 +10,7 @@
 #define PLATFORM_FORMS_PICTURE_BOX_WIDGET_H_
 
 #include <QImage>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <exception>
@@ -60,6 +61,14 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   // Brings the box back to what it held and showed; repaints once, at once.
   void Restore(const surface::PictureBox::Snapshot& snapshot) { box_.Restore(snapshot); }
 
+  // What the picture shows now, in words, for assistive tools (the Image
+  // interface's description); it changes with the picture and sends no
+  // event, unlike the accessible description, which a screen reader speaks
+  // when it changes on the focused control. Empty: the accessible
+  // description serves.
+  const QString& ImageDescription() const { return image_description_; }
+  void SetImageDescription(QString description) { image_description_ = std::move(description); }
+
   // Drawings so far: each Refresh and each drawing onto the screen, however
   // little of the picture it repainted.
   int64_t DrawingCount() const { return drawing_count_; }
@@ -96,6 +105,7 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   std::exception_ptr paint_error_;
   bool auto_size_ = false;
   int64_t drawing_count_ = 0;
+  QString image_description_;
 };
 
 }  // namespace forms

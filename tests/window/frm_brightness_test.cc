@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bitmap/change_cost.h"
@@ -432,7 +433,8 @@ class FrmBrightnessTest : public QObject {
     QAccessibleImageInterface* image = picture->imageInterface();
     QVERIFY(image != nullptr);
     QCOMPARE(image->imageSize(), QSize(400, 300));
-    QCOMPARE(image->imageDescription(), description);
+    QVERIFY2(image->imageDescription().startsWith("The starting picture: "),
+             qPrintable(image->imageDescription()));
     QCOMPARE(image->imagePosition(), w.form.mapToGlobal(kPictureArea.topLeft()));
     QCOMPARE(window->indexOfChild(picture) >= 0, true);
   }
@@ -455,8 +457,9 @@ class FrmBrightnessTest : public QObject {
     QVERIFY(window->child(-1) == nullptr && window->child(window->childCount()) == nullptr);
   }
 
-  // The picture's description says what the last change that ran to its
-  // end did; a change that fails leaves it.
+  // The picture's image description says what the last change that ran to
+  // its end did; a change that fails leaves it. Its accessible description
+  // says what the picture is and stays.
   void PictureDescriptionTellsTheLastChange_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("text");
@@ -478,6 +481,7 @@ class FrmBrightnessTest : public QObject {
     Recorded w;
     QAccessibleImageInterface* image =
         QAccessible::queryAccessibleInterface(&w.Picture1())->imageInterface();
+    const QString what = AccessibleDescription(w.Picture1());
     const QString start = image->imageDescription();
     QVERIFY2(start.startsWith("The starting picture: "), qPrintable(start));
     w.TxtBrightness().setText(text);
@@ -486,18 +490,19 @@ class FrmBrightnessTest : public QObject {
     QVERIFY2(changed.startsWith("A test card") &&
                  changed.endsWith(", after a brightness change of " + said),
              qPrintable(changed));
-    QCOMPARE(w.Picture1().accessibleDescription(), changed);
+    QCOMPARE(AccessibleDescription(w.Picture1()), what);
     w.TxtBrightness().setText(QString::fromStdString(Digits('1', 39)));
     w.Click(button);
     QCOMPARE(w.messages.size(), size_t{1});
     QCOMPARE(image->imageDescription(), changed);
+    QCOMPARE(AccessibleDescription(w.Picture1()), what);
   }
 
   // Each method's button says how its method works; after a change of either
-  // method, its tooltip (rich text, so that it wraps) and its accessible
-  // description add the last change of this method and of the other, side by
-  // side, from the costs the changes returned. A change that fails, and the
-  // check box, leave them.
+  // method, its tooltip (rich text, so that it wraps) adds the last change
+  // of this method and of the other, side by side, from the costs the
+  // changes returned. A change that fails, and the check box, leave them.
+  // The accessible description stays how the method works.
   void TooltipsShowBothMethodsCosts_data() {
     QTest::addColumn<int>("first");
     QTest::addColumn<bool>("auto_redraw");
@@ -534,8 +539,7 @@ class FrmBrightnessTest : public QObject {
         const window::MethodFigures other_figures{methods[other].name, w.form.LastCosts()[other]};
         QCOMPARE(button.toolTip(),
                  window::CostToolTip(methods[own].how_it_works, own_figures, other_figures));
-        QCOMPARE(AccessibleDescription(button),
-                 window::CostDescription(methods[own].how_it_works, own_figures, other_figures));
+        QCOMPARE(AccessibleDescription(button), FromView(methods[own].how_it_works));
       }
     };
     w.Click(FromView(methods[one].button));
@@ -568,6 +572,60 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(w.messages.size(), size_t{1});
     QCOMPARE(w.form.LastCosts()[one]->whole, kept.whole);
     check_texts();
+  }
+
+  // A screen reader is told each change, undo, redo and revert once, in
+  // one short sentence, wherever the focus is; a refused change only by its
+  // message. The controls' descriptions stay: a screen reader reads the
+  // focused one's whole when it changes.
+  void EachChangeIsAnnouncedOnce() {
+    Recorded w;
+    const std::vector<QWidget*> controls = {&w.Picture1(), &w.form.Control("CmdBrightness"),
+                                            &w.form.Control("CmdBrightnessBB")};
+    QStringList descriptions;
+    for (QWidget* control : controls) descriptions << AccessibleDescription(*control);
+    const auto cost = [&](size_t method, const char* change) {
+      const bitmap::ChangeCost& last = *w.form.LastCosts()[method];
+      return QStringLiteral("%1: own time %2, %3 drawing%4")
+          .arg(QLatin1String(change), window::Milliseconds(last.Own()))
+          .arg(last.drawings)
+          .arg(last.drawings == 1 ? "" : "s");
+    };
+    w.form.Control("CmdBrightness").setFocus();
+    Press(Qt::Key_Space);
+    QCOMPARE(w.TakeAnnouncements(),
+             QStringList{cost(window::kDibMethod, "Brightness 150 % by DIB Sections")});
+    QCOMPARE(w.form.LastCosts()[window::kDibMethod]->drawings, 17);
+    w.ClickCheckBox();
+    w.TxtBrightness().setText("37.5");
+    w.Click("CmdBrightnessBB");
+    QCOMPARE(w.TakeAnnouncements(),
+             QStringList{cost(window::kBitmapBitsMethod, "Brightness 37.5 % by BitmapBits")});
+    QCOMPARE(w.form.LastCosts()[window::kBitmapBitsMethod]->drawings, 1);
+    w.Picture1().setFocus();
+    const std::vector<std::pair<void (*)(frmBrightness&), QString>> steps = {
+        {[](frmBrightness&) { PressUndo(); }, "Undone: Brightness 37.5 % by BitmapBits"},
+        {[](frmBrightness&) { PressUndo(); }, "Undone: Brightness 150 % by DIB Sections"},
+        {[](frmBrightness&) { PressRedo(); }, "Redone: Brightness 150 % by DIB Sections"},
+        {[](frmBrightness& form) { form.Revert(); }, "Reverted to the starting picture"},
+        {[](frmBrightness&) { PressUndo(); }, "Undone: Revert to the starting picture"},
+        {[](frmBrightness&) { PressRedo(); }, "Redone: Revert to the starting picture"},
+    };
+    for (const auto& [step, said] : steps) {
+      step(w.form);
+      QCOMPARE(w.TakeAnnouncements(), QStringList{said});
+    }
+    // Nothing to do is nothing said.
+    PressRedo();
+    w.form.Revert();
+    QCOMPARE(w.TakeAnnouncements(), QStringList{});
+    w.TxtBrightness().setText(QString::fromStdString(Digits('1', 39)));
+    w.Click("CmdBrightness");
+    QCOMPARE(w.messages.size(), size_t{1});
+    QCOMPARE(w.TakeAnnouncements(), QStringList{});
+    for (size_t i = 0; i < controls.size(); ++i) {
+      QCOMPARE(AccessibleDescription(*controls[i]), descriptions[static_cast<qsizetype>(i)]);
+    }
   }
 
   // The tooltip Qt shows for a button is wrapped to the width of at most 80
@@ -855,13 +913,14 @@ class FrmBrightnessTest : public QObject {
   }
 
   // Undo, Redo and Revert are the picture's accessible actions while they
-  // have something to do, with their keys, and Details always; carried out by an assistive
-  // tool they work as from the keyboard, and the picture's description
-  // follows what it shows.
+  // have something to do, with their keys, and Details always; carried out
+  // by an assistive tool they work as from the keyboard, and the picture's
+  // image description follows what it shows.
   void TheCommandsAreAccessibleActions() {
     Recorded w;
     QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(&w.Picture1());
     QAccessibleActionInterface* actions = picture->actionInterface();
+    QAccessibleImageInterface* image = picture->imageInterface();
     QVERIFY(actions != nullptr);
     const QString focus = QAccessibleActionInterface::setFocusAction();
     const QString undo = "Undo", redo = "Redo", revert = "Revert to the starting picture";
@@ -869,11 +928,11 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(actions->actionNames(), (QStringList{focus, details}));
     QCOMPARE(actions->keyBindingsForAction(details), QStringList{"Ctrl+D"});
     const Held start = Capture(w);
-    const QString start_description = picture->text(QAccessible::Description);
+    const QString start_description = image->imageDescription();
     w.TxtBrightness().setText("50");
     w.Click("CmdBrightnessBB");
     const Held changed = Capture(w);
-    const QString changed_description = picture->text(QAccessible::Description);
+    const QString changed_description = image->imageDescription();
     QVERIFY(changed_description != start_description);
     QCOMPARE(actions->actionNames(), (QStringList{focus, undo, revert, details}));
     QCOMPARE(actions->keyBindingsForAction(undo), QStringList{"Ctrl+Z"});
@@ -882,15 +941,15 @@ class FrmBrightnessTest : public QObject {
     actions->doAction(undo);
     QCOMPARE(w.Picture1().DrawingCount(), drawings + 1);
     QVERIFY(Capture(w) == start);
-    QCOMPARE(picture->text(QAccessible::Description), start_description);
+    QCOMPARE(image->imageDescription(), start_description);
     QCOMPARE(actions->actionNames(), (QStringList{focus, redo, details}));
     QCOMPARE(actions->keyBindingsForAction(redo), QStringList{"Ctrl+Shift+Z"});
     actions->doAction(redo);
     QVERIFY(Capture(w) == changed);
-    QCOMPARE(picture->text(QAccessible::Description), changed_description);
+    QCOMPARE(image->imageDescription(), changed_description);
     actions->doAction(revert);
     QVERIFY(Capture(w) == start);
-    QCOMPARE(picture->text(QAccessible::Description), start_description);
+    QCOMPARE(image->imageDescription(), start_description);
     QCOMPARE(actions->actionNames(), (QStringList{focus, undo, details}));
     actions->doAction(redo);  // not offered: nothing happens
     QVERIFY(Capture(w) == start);

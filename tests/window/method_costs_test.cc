@@ -1,6 +1,7 @@
 // The texts a method's button gives of its costs: the times as they are
-// written, the accessible description's sentences and what the tooltip reads
-// as, before any change, with one method's change and with both.
+// written, what the tooltip reads as, before any change, with one method's
+// change and with both, and the sentence a screen reader is told when a
+// change is done.
 #include <QTest>
 #include <QTextDocument>
 #include <chrono>
@@ -70,39 +71,22 @@ class MethodCostsTest : public QObject {
     QCOMPARE(window::Milliseconds(std::chrono::nanoseconds(nanoseconds)), text);
   }
 
-  // The description says everything in sentences: this button's last
-  // change, the other method's, and once both have one, how their own times
-  // compare.
-  void Descriptions_data() {
-    QTest::addColumn<bool>("own_changed");
-    QTest::addColumn<bool>("other_changed");
+  // One sentence of the change's own time and drawings, whatever the
+  // number of drawings.
+  void Announcements_data() {
+    QTest::addColumn<qint64>("drawings");
     QTest::addColumn<QString>("text");
-    const QString how = kHow;
-    const QString own =
-        " Last change by this button: reading 0.05 ms, sweep 0.10 ms, writing "
-        "back 0.20 ms, own time 0.35 ms; drawing on the screen 1.60 ms, 17 "
-        "drawings.";
-    const QString other =
-        " Last change by BitmapBits: reading 0.15 ms, sweep 0.10 ms, writing "
-        "back 0.45 ms, own time 0.70 ms; drawing on the screen 1.23 ms, 1 "
-        "drawing.";
-    QTest::newRow("no change") << false << false << how;
-    QTest::newRow("this button's")
-        << true << false << how + own + " Last change by BitmapBits: none yet.";
-    QTest::newRow("the other's") << false << true
-                                 << how + " Last change by this button: none yet." + other;
-    QTest::newRow("both") << true << true
-                          << how + own + other + " Its own time was 0.50 × that of BitmapBits.";
+    QTest::newRow("17") << qint64{17}
+                        << "Brightness 150 % by DIB Sections: own time 0.35 ms, 17 drawings";
+    QTest::newRow("1") << qint64{1}
+                       << "Brightness 150 % by DIB Sections: own time 0.35 ms, 1 drawing";
   }
-  void Descriptions() {
-    QFETCH(bool, own_changed);
-    QFETCH(bool, other_changed);
+  void Announcements() {
+    QFETCH(qint64, drawings);
     QFETCH(QString, text);
-    const window::MethodFigures own{"DIB Sections",
-                                    own_changed ? std::optional(kDib) : std::nullopt};
-    const window::MethodFigures other{"BitmapBits",
-                                      other_changed ? std::optional(kBits) : std::nullopt};
-    QCOMPARE(window::CostDescription(kHow, own, other), text);
+    bitmap::ChangeCost cost = kDib;
+    cost.drawings = drawings;
+    QCOMPARE(window::ChangeAnnouncement("Brightness 150 % by DIB Sections", cost), text);
   }
 
   // The tooltip reads as the explanation alone until a change is made, then
@@ -175,9 +159,9 @@ class MethodCostsTest : public QObject {
   void NoComparisonAgainstNothing() {
     const window::MethodFigures dib{"DIB Sections", kDib};
     const window::MethodFigures costless{"BitmapBits", bitmap::ChangeCost{}};
-    QVERIFY(!window::CostDescription(kHow, dib, costless).contains("Its own time"));
-    QVERIFY(window::CostDescription(kHow, costless, dib)
-                .endsWith(" Its own time was 0.00 × that of DIB Sections."));
+    QVERIFY(!window::CostToolTip(kHow, dib, costless).contains("Its own time"));
+    QCOMPARE(Lines(window::CostToolTip(kHow, costless, dib)).last(),
+             "Its own time was 0.00 × that of DIB Sections.");
   }
 };
 

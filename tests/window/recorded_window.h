@@ -1,6 +1,7 @@
 // The main window as the window's tests drive it: shown and exposed, its
 // error reports recorded instead of shown in message boxes, and its controls
-// found by name and clicked as a user clicks them.
+// found by name and clicked as a user clicks them, and what it announces to
+// screen readers recorded.
 #ifndef TESTS_WINDOW_RECORDED_WINDOW_H_
 #define TESTS_WINDOW_RECORDED_WINDOW_H_
 
@@ -8,7 +9,9 @@
 #include <QLineEdit>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QTest>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/picture_box_widget.h"
@@ -16,11 +19,17 @@
 
 namespace window_test {
 
-// A window that records its error reports instead of showing boxes.
+// A window that records its error reports instead of showing boxes, and
+// what it announces to screen readers.
 struct Recorded {
   std::vector<QString> messages;
+  QStringList announced;
   window::frmBrightness form{
-      [this](QWidget&, const QString& message) { messages.push_back(message); }};
+      [this](QWidget&, const QString& message) { messages.push_back(message); },
+      [this](QWidget&, const QString& message) { announced << message; }};
+
+  // What was announced since the last call.
+  QStringList TakeAnnouncements() { return std::exchange(announced, {}); }
 
   Recorded() {
     form.Show();
