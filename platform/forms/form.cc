@@ -22,6 +22,7 @@
 #include "platform/forms/accessibility.h"
 #include "platform/forms/command_button.h"
 #include "platform/forms/picture_box_widget.h"
+#include "platform/forms/text_box.h"
 
 namespace forms {
 namespace {
@@ -316,7 +317,7 @@ QWidget* Form::CreateControl(const ControlDescription& control) {
       break;
     }
     case ControlKind::kTextBox:
-      widget = new QLineEdit(caption, this);
+      widget = new TextBox(caption, this);
       break;
     case ControlKind::kCheckBox: {
       auto* check_box = new CheckBox(caption, this);
