@@ -28,7 +28,7 @@ test_packages=(
   clang libclang-rt-dev clang-format
   desktop-file-utils appstream git jq
   g++-aarch64-linux-gnu qemu-user
-  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 orca mutter
 )
 
 needs_in_words() {
@@ -47,7 +47,8 @@ clang with libFuzzer and the sanitizer runtimes, clang-format,
 desktop-file-validate, appstreamcli, git, and jq for the benchmark table;
 for the 64-bit ARM stage, the cross compiler g++-aarch64-linux-gnu and
 qemu's user-mode emulator; for the screen reader's view a D-Bus session bus,
-the AT-SPI bus (at-spi2-core) and Python 3 with libatspi's bindings.
+the AT-SPI bus (at-spi2-core) and Python 3 with libatspi's bindings, and the
+screen reader Orca with a window manager (mutter) to run it against.
 EOF
   fi
 }

@@ -71,29 +71,74 @@ class CheckBox final : public QCheckBox {
   }
 };
 
-// Opens a control's context menu from the keyboard, by the Menu key and by
-// Shift+F10, at the control's centre. Qt's X11 platform turns the Menu key
-// into a context-menu event of its own, before the key press, which the
-// menu then open takes; the key press reaches the control only where the
-// platform does not.
-class KeyboardContextMenu final : public QObject {
+// A control's context menu, made once and kept while the control lives, so
+// that what assistive tools were told of it and its items stays valid after
+// it closes. It opens on the right button, and from the keyboard by the Menu
+// key and Shift+F10 at the control's centre with its first enabled item
+// selected, which has the focus then; it bears the control's accessible
+// name. Qt's X11 platform turns the Menu key into a context-menu event of
+// its own, before the key press, which the menu then open takes; the key
+// press reaches the control only where the platform does not.
+class ContextMenu final : public QObject {
  public:
-  using QObject::QObject;
+  static constexpr char kName[] = "forms_context_menu";
+
+  explicit ContextMenu(QWidget& control) : QObject(&control), control_(control) {
+    auto* menu = new QMenu(&control);
+    menu->setObjectName(QLatin1String(kName));
+    control.installEventFilter(this);
+  }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ContextMenu) {
+      const auto* asked = static_cast<const QContextMenuEvent*>(event);
+      if (asked->reason() == QContextMenuEvent::Keyboard) {
+        OpenFromKeyboard();
+      } else {
+        Open(asked->globalPos());
+      }
+      return true;
+    }
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
     const bool menu_key = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
     const bool shift_f10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
     if (!menu_key && !shift_f10) return false;
-    auto* control = static_cast<QWidget*>(watched);
-    const QPoint at = control->rect().center();
-    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at),
-                           key->modifiers());
-    QCoreApplication::sendEvent(control, &menu);
+    OpenFromKeyboard();
     return true;
   }
+
+ private:
+  QMenu& Menu() const {
+    return *control_.findChild<QMenu*>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
+  }
+
+  // Runs the menu until it closes, as Qt runs a context menu of actions.
+  void Open(const QPoint& at) {
+    QMenu& menu = Menu();
+    menu.setAccessibleName(control_.accessibleName());
+    menu.exec(at);
+  }
+
+  // The first enabled item is selected once the menu is shown.
+  void OpenFromKeyboard() {
+    QMenu* menu = &Menu();
+    QMetaObject::invokeMethod(
+        menu,
+        [menu] {
+          for (QAction* item : menu->actions()) {
+            if (item->isEnabled() && item->isVisible() && !item->isSeparator()) {
+              menu->setActiveAction(item);
+              return;
+            }
+          }
+        },
+        Qt::QueuedConnection);
+    Open(control_.mapToGlobal(control_.rect().center()));
+  }
+
+  QWidget& control_;
 };
 
 }  // namespace
@@ -208,15 +253,17 @@ QAction& Form::AddCommand(std::string_view name, const QString& text,
   });
   // On the form, so that its shortcuts work wherever the focus is.
   addAction(action);
-  OfferContextMenu(control);
+  ContextMenuOf(control).addAction(action);
+  // The control's own, which its accessible actions list.
   control.addAction(action);
   return *action;
 }
 
-void Form::OfferContextMenu(QWidget& control) {
-  if (control.contextMenuPolicy() == Qt::ActionsContextMenu) return;
-  control.setContextMenuPolicy(Qt::ActionsContextMenu);
-  control.installEventFilter(new KeyboardContextMenu(&control));
+QMenu& Form::ContextMenuOf(QWidget& control) {
+  const QString name = QLatin1String(ContextMenu::kName);
+  if (auto* menu = control.findChild<QMenu*>(name, Qt::FindDirectChildrenOnly)) return *menu;
+  new ContextMenu(control);
+  return *control.findChild<QMenu*>(name, Qt::FindDirectChildrenOnly);
 }
 
 bool Form::Dispatch(const std::function<void()>& handler) noexcept {

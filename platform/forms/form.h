@@ -15,6 +15,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QList>
+#include <QMenu>
 #include <QPalette>
 #include <QString>
 #include <QWidget>
@@ -127,7 +128,8 @@ class Form : public QWidget {
 
  private:
   QWidget* CreateControl(const ControlDescription& control);
-  void OfferContextMenu(QWidget& control);
+  // The control's context menu, made on first use.
+  QMenu& ContextMenuOf(QWidget& control);
   void ApplyColors(QWidget& widget, const ControlDescription& control) const;
   void SetTabOrder();
   std::vector<PictureBoxWidget*> PictureBoxes() const;

@@ -15,6 +15,15 @@ CHECK is one of:
                  three charts in reading order, each focusable and described
                  in words that follow the text box and each change, reached
                  by Tab, and the timeline's bars named by the arrow keys;
+  screen-reader  what Orca says, from its debug log (speech goes to no
+                 speech server), on Xvfb with a window manager (mutter): at
+                 start, on Tab through the window, after each button's change
+                 with the focus kept, after Ctrl+Z, Ctrl+Shift+Z and Revert,
+                 on opening the picture's menu from the keyboard, after
+                 Ctrl+Z in the text box, and on a refused change (run inside
+                 dbus-run-session). Orca runs in a process namespace of its
+                 own, where it finds no other Orca of the user to stop or be
+                 stopped by. Skipped (77) without Orca or mutter;
   x11-hints      on Xvfb, what the window tells a window manager: the actions
                  a window manager derives from WM_NORMAL_HINTS and the Motif
                  hints (no resize, no maximize), the icon at every installed
@@ -173,10 +182,11 @@ class Session:
             ["xdotool", "search", "--onlyvisible", "--name", "^%s$" % CAPTION], env=self.env,
             capture_output=True, text=True).stdout.split(), "the window")[0]
 
-    def close_program(self, window):
+    def close_program(self, window, tolerated=None):
         """Asks the window to close as a window manager asks (WM_DELETE_WINDOW)
         and checks that the program then ends with status 0 and has printed
-        nothing: no warning, no sanitizer report, no leak."""
+        nothing: no warning, no sanitizer report, no leak; nothing but lines
+        that match `tolerated`."""
         x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
         x11.XOpenDisplay.restype = ctypes.c_void_p
         x11.XInternAtom.restype = ctypes.c_ulong
@@ -198,7 +208,8 @@ class Session:
             status = self.program_process.wait(BOUND_SECONDS)
         except subprocess.TimeoutExpired:
             raise Failure("the program did not end when its window was closed")
-        said = self.program_output()
+        said = "".join(line for line in self.program_output().splitlines(keepends=True)
+                       if tolerated is None or not re.search(tolerated, line))
         expect(status == 0 and said == "",
                "the program ended with status %d; it printed:\n%s" % (status, said))
 
@@ -468,6 +479,209 @@ def check_details(session):
     session.close_program(int(session.find_window()))
 
 
+# --- What a screen reader says ----------------------------------------------
+
+ORCA_CUSTOMIZATIONS = """\
+# Speech goes to no speech server; every line Orca would speak is still
+# written to its debug file, which is read as it is written.
+import orca.debug
+import orca.settings
+orca.settings.speechServerFactory = ""
+orca.debug.debugFile.reconfigure(line_buffering=True)
+"""
+
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'\s*\{")
+# How an announcement begins: Orca 43 speaks it as a notification (the role's
+# name first), Orca 48 as Qt 6.8 announces it, alone.
+ANNOUNCED = r"^(notification )?"
+
+
+class Speech:
+    """What Orca has said, line by line, read from its debug log as it grows."""
+
+    def __init__(self, path):
+        self.path, self.lines, self.read = path, [], 0
+
+    def update(self):
+        if not os.path.exists(self.path):
+            return
+        with open(self.path, "rb") as log:
+            log.seek(self.read)
+            data = log.read()
+        end = data.rfind(b"\n") + 1
+        self.read += end
+        for line in data[:end].decode(errors="replace").splitlines():
+            found = SPOKEN.search(line)
+            if found:
+                self.lines.append(found[1].strip())
+
+    def heard(self):
+        return "\n".join("  Orca: %r" % line for line in self.lines) or "  (Orca said nothing)"
+
+    def wait(self, pattern, what, since):
+        """The first line from index `since` on that matches `pattern`, within
+        a bound; a failure quotes all that Orca said."""
+        wanted = re.compile(pattern)
+        deadline = time.monotonic() + BOUND_SECONDS
+        while True:
+            self.update()
+            for index in range(since, len(self.lines)):
+                if wanted.search(self.lines[index]):
+                    return index
+            if time.monotonic() > deadline:
+                raise Failure("Orca did not say %s (/%s/); it said:\n%s" %
+                              (what, pattern, self.heard()))
+            time.sleep(0.05)
+
+
+def orca_in_own_namespace(orca):
+    """The command that runs Orca in a process namespace of its own, with a
+    /proc of that namespace: Orca stops when it finds another Orca of the
+    same user, and `orca --replace` would end every other one. Root needs no
+    user namespace (and a chroot allows none)."""
+    mount_proc = ["sh", "-c", 'mount --make-rprivate /proc && mount -t proc proc /proc && '
+                  'exec "$@"', "sh"]
+    user = [] if os.geteuid() == 0 else ["--user", "--map-current-user"]
+    argv = (["unshare"] + user + ["--pid", "--fork", "--mount", "--propagation", "unchanged"] +
+            mount_proc + [orca])
+    probe = subprocess.run(argv[:-1] + ["true"], capture_output=True, text=True,
+                           timeout=BOUND_SECONDS)
+    if probe.returncode != 0:
+        raise Skip("no process namespace of its own for Orca: " + probe.stderr.strip())
+    return argv
+
+
+def check_screen_reader(session):
+    orca, mutter = shutil.which("orca"), shutil.which("mutter")
+    if orca is None or mutter is None:
+        raise Skip("Orca or mutter is not installed")
+    launcher = "/usr/libexec/at-spi-bus-launcher"
+    expect(os.access(launcher, os.X_OK), launcher + " is missing (package at-spi2-core)")
+    expect("DBUS_SESSION_BUS_ADDRESS" in session.env, "no D-Bus session (run in dbus-run-session)")
+    orca_argv = orca_in_own_namespace(orca)
+    for name in ("config", "data", "cache"):
+        folder = os.path.join(session.temp, name)
+        os.mkdir(folder)
+        session.env["XDG_%s_HOME" % name.upper()] = folder
+    session.env["HOME"] = session.temp
+    settings = os.path.join(session.temp, "orca")
+    os.mkdir(settings)
+    with open(os.path.join(settings, "orca-customizations.py"), "w") as out:
+        out.write(ORCA_CUSTOMIZATIONS)
+    session.start_xvfb()
+    session.start([launcher, "--launch-immediately"])
+    # Without a window manager Orca speaks no window.
+    session.start([mutter, "--x11", "--replace", "--sm-disable"],
+                  log=os.path.join(session.temp, "mutter.log"))
+    session.start_program(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    window = session.find_window()
+    # Orca reads the window that is active when it starts; the window
+    # manager is asked until it has made it so.
+    def active():
+        def run(*argv):
+            return subprocess.run(["xdotool"] + list(argv), env=session.env, capture_output=True,
+                                  text=True, timeout=BOUND_SECONDS).stdout.strip()
+        if run("getactivewindow") == window:
+            return True
+        run("windowactivate", window)
+        return False
+
+    wait_for(active, "the window to be active")
+    log = os.path.join(session.temp, "orca.log")
+    session.start(orca_argv + ["-u", settings, "--debug-file=" + log],
+                  log=os.path.join(session.temp, "orca.out"))
+    speech = Speech(log)
+
+    def key(*keys):
+        session.tool(["xdotool", "key", "--clearmodifiers"] + list(keys))
+
+    def typed(text):
+        session.tool(["xdotool", "type", "--delay", "12", "--", text])
+
+    # At start: the window and the picture, which has the focus.
+    at = speech.wait(r"^Zarvok's Brightness Example - DIB sections frame", "the window", 0)
+    at = speech.wait(r"^Picture image", "the picture with the focus", at)
+
+    # Tab goes through the window in its tab order and back to the picture.
+    for name in [r"Change Brightness using DIB Sections (push )?button",
+                 r"Brightness Change \(%\): text", r"AutoRedraw check box",
+                 r"Change Brightness using BitmapBits .* (push )?button", r"Picture image"]:
+        key("Tab")
+        at = speech.wait("^" + name, "the control reached by Tab: /%s/" % name, at + 1)
+
+    # Each button's change is said once where the focus stays: one short
+    # sentence of its own time and drawings.
+    def change(said, keys):
+        nonlocal at
+        start = len(speech.lines)
+        keys()
+        at = speech.wait(ANNOUNCED + said + r": own time \d+\.?\d* ms, 17 drawings\.?$",
+                         "what the change did", start)
+        return at
+
+    key("Tab")
+    at = speech.wait(r"^Change Brightness using DIB Sections", "the DIB button", at + 1)
+    change(r"Brightness 150 % by DIB Sections", lambda: key("space"))
+    key("Tab")
+    at = speech.wait(r"^Brightness Change \(%\): text", "the text box", at + 1)
+    key("ctrl+a")
+    typed("37.5")
+    key("Tab", "Tab")
+    at = speech.wait(r"^Change Brightness using BitmapBits", "the BitmapBits button", at + 1)
+    change(r"Brightness 37\.5 % by BitmapBits", lambda: key("space"))
+
+    # Undo, redo and revert, said where the focus is.
+    for keys, said in [(["ctrl+z"], r"Undone: Brightness 37\.5 % by BitmapBits"),
+                       (["ctrl+shift+z"], r"Redone: Brightness 37\.5 % by BitmapBits")]:
+        start = len(speech.lines)
+        key(*keys)
+        at = speech.wait(ANNOUNCED + said + r"\.?$", said, start)
+    # The picture's menu, opened from its key, and Revert chosen there.
+    key("Tab")
+    at = speech.wait(r"^Picture image", "the picture", at + 1)
+    start = len(speech.lines)
+    key("shift+F10")
+    at = speech.wait(r"^Undo", "the menu's first item", start)
+    key("Up", "Return")
+    at = speech.wait(ANNOUNCED + r"Reverted to the starting picture\.?$", "the revert", at)
+
+    # Ctrl+Z in the text box takes back the typing there, and the text it
+    # brings back is heard.
+    key("Tab", "Tab")
+    at = speech.wait(r"^Brightness Change \(%\): text", "the text box", at + 1)
+    key("ctrl+a")
+    typed("75")
+    start = len(speech.lines)
+    key("ctrl+z")
+    at = speech.wait(r"^37\.5$", "the text that Ctrl+Z brought back", start)
+
+    # A refused change: its message box is read.
+    key("ctrl+a")
+    typed("1" + "0" * 39)
+    key("Tab", "Tab")
+    at = speech.wait(r"^Change Brightness using BitmapBits", "the BitmapBits button", at + 1)
+    start = len(speech.lines)
+    key("space")
+    at = speech.wait(r"change refused|cannot|too large", "the refusal's message box", start)
+    key("Return")
+
+    # Every announcement was said once.
+    for said in [r"Brightness 150 % by DIB Sections: ", r"Brightness 37\.5 % by BitmapBits: ",
+                 r"Undone: ", r"Redone: ", r"Reverted to the starting picture"]:
+        count = sum(1 for line in speech.lines if re.search(said, line))
+        expect(count == 1, "Orca said /%s/ %d times; it said:\n%s" % (said, count, speech.heard()))
+    expect(not any("Last change by" in line for line in speech.lines),
+           "Orca read a button's figures whole; it said:\n" + speech.heard())
+    wait_for(lambda: subprocess.run(["xdotool", "getactivewindow"], env=session.env,
+                                    capture_output=True, text=True).stdout.strip() == window,
+             "the window to be active again")
+    # Qt's bridge waits a bounded time for the screen reader to take or
+    # leave each key, and says so when Orca, busy speaking, did not answer
+    # in time; the key goes on to the program all the same.
+    session.close_program(int(window), tolerated=r"^QSpiApplication::keyEventError ")
+    print("Orca said:\n" + speech.heard())
+
+
 # --- Window hints on X11 -----------------------------------------------------
 
 # Motif hints: flags, functions, decorations.
@@ -700,6 +914,7 @@ def check_wayland_hints(session):
 CHECKS = {
     "accessibility": check_accessibility,
     "details": check_details,
+    "screen-reader": check_screen_reader,
     "x11-hints": check_x11_hints,
     "wayland-hints": check_wayland_hints,
 }
