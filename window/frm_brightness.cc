@@ -1,5 +1,6 @@
 #include "window/frm_brightness.h"
 
+#include <QLocale>
 #include <exception>
 #include <utility>
 
@@ -27,6 +28,9 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter, forms::Announcer ann
                          [this] { Revert(); })) {
   AddCommand("Picture1", QStringLiteral("&Details…"), {QKeySequence(Qt::CTRL | Qt::Key_D)},
              [this] { ShowDetails(); });
+  // The window's texts are in British English; assistive tools read the
+  // language from the controls.
+  setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
   SetHelp(FrmBrightnessHelp());
   Picture1.SetImageDescription(QString::fromStdString(StartingPictureDescription()));
   // The start again, now that the picture has its description.
@@ -114,6 +118,10 @@ void frmBrightness::ShowCosts() {
     QWidget& button = Control(methods[own].button);
     button.setToolTip(CostToolTip(methods[own].how_it_works, own_figures, other_figures));
   }
+}
+
+QString frmBrightness::ErrorTitle() const {
+  return windowTitle() + QStringLiteral(" - change refused");
 }
 
 QString frmBrightness::DescribeError(const std::exception_ptr& error) const {

@@ -98,6 +98,8 @@ class frmBrightness final : public forms::Form {
   // From now on each change that ran to its end is added to `trace`, which
   // is written after it and when the window goes.
   void SetTrace(TraceWriter trace) { trace_.emplace(std::move(trace)); }
+  // "... - change refused": every error that ends a handler stops a change.
+  QString ErrorTitle() const override;
 
  protected:
   // A brightness that cannot be used is told with the text box's text, which

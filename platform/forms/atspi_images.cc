@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QWidget>
 #include <memory>
 #include <optional>
 
@@ -169,7 +170,12 @@ class ImageBusObject final : public QDBusVirtualObject {
     }
     if (interface != QLatin1String(kImageInterface)) return false;
     const QString description = image.imageDescription();
-    const QString locale = QLocale().name();
+    // The language of the texts the object shows, which the program gives
+    // its window.
+    const QObject* object = accessible->object();
+    const QString locale = object != nullptr && object->isWidgetType()
+                               ? static_cast<const QWidget*>(object)->locale().name()
+                               : QLocale().name();
     if (member == QLatin1String("GetImageDescription")) {
       return reply({QVariant::fromValue(QDBusVariant(description))});
     }

@@ -1,6 +1,7 @@
 #include "platform/forms/error_report.h"
 
 #include <unistd.h>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "platform/forms/form.h"
 #include "platform/forms/memory_reserve.h"
 
 namespace forms {
@@ -59,8 +61,15 @@ void WriteErrorToStandardError(std::string_view who, const std::exception_ptr& e
 
 void ShowErrorBox(QWidget& form, const QString& message) {
   // A dialog is a window of its own and does not take the form's font.
-  QMessageBox box(QMessageBox::Critical, form.windowTitle(), message, QMessageBox::Ok, &form);
+  const auto* titled = qobject_cast<const Form*>(&form);
+  QMessageBox box(QMessageBox::Critical,
+                  titled != nullptr ? titled->ErrorTitle() : form.windowTitle(), message,
+                  QMessageBox::Ok, &form);
   box.setFont(form.font());
+  // Qt's own name for the box's icon label.
+  if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+    icon->setAccessibleName(QStringLiteral("Error"));
+  }
   box.exec();
 }
 

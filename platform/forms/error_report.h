@@ -15,8 +15,9 @@ namespace forms {
 // Shows a message to the user about an error that ended a handler.
 using ErrorReporter = std::function<void(QWidget& form, const QString& message)>;
 
-// A modal critical QMessageBox over the form, titled with its caption and
-// written in the form's font.
+// A modal critical QMessageBox over the form, titled with what it is about
+// (Form::ErrorTitle, or the window's caption for another widget), its icon
+// named for assistive tools, written in the form's font.
 void ShowErrorBox(QWidget& form, const QString& message);
 
 // What the user is told: a base::Error's own message, written for

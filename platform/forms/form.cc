@@ -206,7 +206,14 @@ Form::Form(const FormDescription& description, ErrorReporter reporter, Announcer
     controls_.emplace_back(control.name, CreateControl(control));
   }
   for (const ControlDescription& control : description_.controls) {
-    Control(control.name).setAccessibleName(AccessibleName(control));
+    if (control.labelled_by.empty()) {
+      Control(control.name).setAccessibleName(FromUtf8(control.caption));
+    } else {
+      // The label names the control: assistive tools are told that the one
+      // labels the other (labelled-by, label-for), and Qt names the control
+      // after its label.
+      ControlAs<QLabel>(control.labelled_by).setBuddy(&Control(control.name));
+    }
   }
   SetTabOrder();
 }
@@ -233,7 +240,10 @@ void Form::SetHelp(std::span<const ControlHelp> help) {
 
 void Form::BindClick(std::string_view name, std::function<void()> handler) {
   QAbstractButton& control = ControlAs<QAbstractButton>(name);
-  connect(&control, &QAbstractButton::clicked, this,
+  // Bound through an object that is no widget: a widget receiving the
+  // control's signal would be reported to assistive tools as controlled by
+  // the control.
+  connect(&control, &QAbstractButton::clicked, &dispatcher_,
           [this, handler = std::move(handler)] { Dispatch(handler); });
 }
 
@@ -303,6 +313,8 @@ void Form::Report(const std::exception_ptr& error) noexcept {
 }
 
 QString Form::DescribeError(const std::exception_ptr& error) const { return ErrorMessage(error); }
+
+QString Form::ErrorTitle() const { return windowTitle() + QStringLiteral(" - error"); }
 
 void Form::Announce(const QString& message) {
   QWidget* focus = focusWidget();
@@ -441,14 +453,6 @@ std::vector<PictureBoxWidget*> Form::PictureBoxes() const {
     if (auto* box = qobject_cast<PictureBoxWidget*>(widget)) boxes.push_back(box);
   }
   return boxes;
-}
-
-QString Form::AccessibleName(const ControlDescription& control) const {
-  if (control.labelled_by.empty()) return FromUtf8(control.caption);
-  for (const ControlDescription& other : description_.controls) {
-    if (other.name == control.labelled_by) return FromUtf8(other.caption);
-  }
-  return {};
 }
 
 }  // namespace forms

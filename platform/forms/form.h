@@ -113,6 +113,11 @@ class Form : public QWidget {
   // announcer, forms::Announce unless the form was given another).
   void Announce(const QString& message);
 
+  // The title of a message about an error that ended a handler: the
+  // caption and what the message is about ("Caption - error", unless a form
+  // says better), so that it is not taken for the window itself.
+  virtual QString ErrorTitle() const;
+
   // Shows the window where its start-up position says.
   void Show();
 
@@ -141,6 +146,8 @@ class Form : public QWidget {
   const FormDescription description_;
   ErrorReport report_;
   Announcer announcer_;
+  // The receiver of the controls' clicks, which no assistive tool sees.
+  QObject dispatcher_;
   // Owned by Qt as children of this form; in stored order.
   std::vector<std::pair<std::string_view, QWidget*>> controls_;
   // Whether a handler runs now, and those dispatched meanwhile, oldest first.

@@ -10,7 +10,8 @@ CHECK is one of:
                  Image interface, and the buttons, text box and check box used
                  through that interface only; then the picture's Undo, Redo
                  and Revert actions, and its context menu, opened by Shift+F10,
-                 found in the tree and used there;
+                 found in the tree and used there; and the text events of
+                 Ctrl+Z and Ctrl+Shift+Z in the text box;
   details        the Details window over AT-SPI, opened with --details: its
                  three charts in reading order, each focusable and described
                  in words that follow the text box and each change, reached
@@ -19,8 +20,8 @@ CHECK is one of:
                  speech server), on Xvfb with a window manager (mutter): at
                  start, on Tab through the window, after each button's change
                  with the focus kept, after Ctrl+Z, Ctrl+Shift+Z and Revert,
-                 on opening the picture's menu from the keyboard, after
-                 Ctrl+Z in the text box, and on a refused change (run inside
+                 on opening the picture's menu from the keyboard, and on a
+                 refused change (run inside
                  dbus-run-session). Orca runs in a process namespace of its
                  own, where it finds no other Orca of the user to stop or be
                  stopped by. Skipped (77) without Orca or mutter;
@@ -323,6 +324,8 @@ def check_accessibility(session):
     window = Atspi.Component.get_position(frame, Atspi.CoordType.SCREEN)
     expect((on_screen.x - window.x, on_screen.y - window.y) == PICTURE_IN_WINDOW,
            "the image's screen position is not the window's plus its place")
+    expect(Atspi.Image.get_image_locale(picture) == "en_GB",
+           "the image's locale is " + repr(Atspi.Image.get_image_locale(picture)))
     expect(Atspi.Image.get_image_description(picture).startswith("The starting picture: "),
            "before any change the image is described as " +
            repr(Atspi.Image.get_image_description(picture)))
@@ -396,6 +399,38 @@ def check_accessibility(session):
     wait_for(described(", after a brightness change of 150 % using DIB Sections."),
              "the description of the change before the revert")
     wait_for(lambda: menu() is None, "the context menu to close")
+
+    # Ctrl+Z and Ctrl+Shift+Z in the text box tell what they changed in its
+    # text, as typing does, so that a screen reader's copy follows.
+    from gi.repository import GLib
+    changes = []
+    listener = Atspi.EventListener.new(
+        lambda event: changes.append((event.type, event.detail1, event.any_data))
+        if event.source == text_box else None)
+    listener.register("object:text-changed")
+    expect(do_action(text_box, "SetFocus"), "the text box's SetFocus was refused")
+    wait_for(lambda: text_box.get_state_set().contains(Atspi.StateType.FOCUSED),
+             "the text box to have the focus")
+    session.tool(["xdotool", "key", "--window", window, "ctrl+a"])
+    session.tool(["xdotool", "type", "--window", window, "--delay", "12", "75"])
+    wait_for(lambda: Atspi.Text.get_text(text_box, 0, -1) == "75", "the typing")
+
+    def told(text):
+        def seen():
+            GLib.MainContext.default().iteration(False)
+            shown = Atspi.Text.get_text(text_box, 0, -1)
+            return shown == text and ("object:text-changed:insert", 0, text) in changes
+        return seen
+
+    for keys, text in [("ctrl+z", "150"), ("ctrl+shift+z", "75")]:
+        changes.clear()
+        session.tool(["xdotool", "key", "--window", window, keys])
+        try:
+            wait_for(told(text), "the text events of %s" % keys)
+        except Failure:
+            raise Failure("after %s the text box holds %r and told %r" %
+                          (keys, Atspi.Text.get_text(text_box, 0, -1), changes))
+    listener.deregister("object:text-changed")
     session.close_program(int(window))
 
 
@@ -645,15 +680,9 @@ def check_screen_reader(session):
     key("Up", "Return")
     at = speech.wait(ANNOUNCED + r"Reverted to the starting picture\.?$", "the revert", at)
 
-    # Ctrl+Z in the text box takes back the typing there, and the text it
-    # brings back is heard.
+    # The text box, where the refused change is typed.
     key("Tab", "Tab")
     at = speech.wait(r"^Brightness Change \(%\): text", "the text box", at + 1)
-    key("ctrl+a")
-    typed("75")
-    start = len(speech.lines)
-    key("ctrl+z")
-    at = speech.wait(r"^37\.5$", "the text that Ctrl+Z brought back", start)
 
     # A refused change: its message box is read.
     key("ctrl+a")
@@ -662,7 +691,10 @@ def check_screen_reader(session):
     at = speech.wait(r"^Change Brightness using BitmapBits", "the BitmapBits button", at + 1)
     start = len(speech.lines)
     key("space")
-    at = speech.wait(r"change refused|cannot|too large", "the refusal's message box", start)
+    at = speech.wait(r"Zarvok's Brightness Example - DIB sections - change refused",
+                     "the refusal's title", start)
+    at = speech.wait(r'^The brightness "1000.*" is too large\. Type a percentage from ',
+                     "the refusal's message", at)
     key("Return")
 
     # Every announcement was said once.

@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QAccessible>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -138,6 +139,7 @@ class FormsTest : public QObject {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
+    QString icon_name;
     QFont font;
     QFont label_font;
     QTimer poll;
@@ -146,6 +148,10 @@ class FormsTest : public QObject {
         text = box->text();
         icon = box->icon();
         title = box->windowTitle();
+        if (const auto* shown = box->findChild<QLabel*>("qt_msgboxex_icon_label")) {
+          icon_name = QAccessible::queryAccessibleInterface(const_cast<QLabel*>(shown))
+                          ->text(QAccessible::Name);
+        }
         font = box->font();
         if (const auto* label = box->findChild<QLabel*>("qt_msgbox_label")) {
           label_font = label->font();
@@ -157,7 +163,10 @@ class FormsTest : public QObject {
     QTest::mouseClick(&form.Control("Cmd"), Qt::LeftButton);
     QCOMPARE(text, QStringLiteral("Pixels of 2 bytes are not supported."));
     QCOMPARE(icon, QMessageBox::Critical);
-    QCOMPARE(title, QStringLiteral("Test form"));
+    // Titled with what it is about, so that it is not taken for the window,
+    // its icon named.
+    QCOMPARE(title, QStringLiteral("Test form - error"));
+    QCOMPARE(icon_name, QStringLiteral("Error"));
     // The form's font, not the application's: the message is written as the
     // window's own texts are.
     form.setFont(QFont("Liberation Serif", 13));

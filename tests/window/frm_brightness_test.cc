@@ -217,7 +217,9 @@ class FrmBrightnessTest : public QObject {
     Recorded w;
     const QWidget& control = w.form.Control(name.toStdString());
     QCOMPARE(control.geometry(), pixels);
-    QCOMPARE(control.accessibleName(), accessible_name);
+    QCOMPARE(QAccessible::queryAccessibleInterface(const_cast<QWidget*>(&control))
+                 ->text(QAccessible::Name),
+             accessible_name);
     // No access keys.
     if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
       QVERIFY(!button->text().contains('&'));
@@ -437,6 +439,30 @@ class FrmBrightnessTest : public QObject {
              qPrintable(image->imageDescription()));
     QCOMPARE(image->imagePosition(), w.form.mapToGlobal(kPictureArea.topLeft()));
     QCOMPARE(window->indexOfChild(picture) >= 0, true);
+    QCOMPARE(w.Picture1().locale().name(), QStringLiteral("en_GB"));
+    // A refused change's message box says what it is about.
+    QCOMPARE(w.form.ErrorTitle(),
+             QStringLiteral("Zarvok's Brightness Example - DIB sections - change refused"));
+  }
+
+  // The label names the text box as a relation, labelled-by and label-for;
+  // the buttons and the check box control nothing that assistive tools see.
+  void Relations() {
+    Recorded w;
+    const auto related = [](QWidget& widget, QAccessible::Relation relation) {
+      QStringList names;
+      for (const auto& [other, kind] :
+           QAccessible::queryAccessibleInterface(&widget)->relations(relation)) {
+        names << other->object()->objectName();
+      }
+      return names;
+    };
+    QCOMPARE(related(w.TxtBrightness(), QAccessible::Label), QStringList{"Label1"});
+    QCOMPARE(related(w.form.Control("Label1"), QAccessible::Labelled),
+             QStringList{"TxtBrightness"});
+    for (const char* name : {"CmdBrightness", "CmdBrightnessBB", "ChkAutoRedraw", "Picture1"}) {
+      QCOMPARE(related(w.form.Control(name), QAccessible::Controlled), QStringList{});
+    }
   }
 
   // A screen reader goes through the window's children in the order a
