@@ -553,19 +553,21 @@ class Speech:
     def heard(self):
         return "\n".join("  Orca: %r" % line for line in self.lines) or "  (Orca said nothing)"
 
-    def wait(self, pattern, what, since):
+    def wait(self, pattern, what, since, seconds=BOUND_SECONDS):
         """The first line from index `since` on that matches `pattern`, within
         a bound; a failure quotes all that Orca said."""
         wanted = re.compile(pattern)
-        deadline = time.monotonic() + BOUND_SECONDS
+        deadline = time.monotonic() + seconds
         while True:
             self.update()
             for index in range(since, len(self.lines)):
                 if wanted.search(self.lines[index]):
                     return index
             if time.monotonic() > deadline:
-                raise Failure("Orca did not say %s (/%s/); it said:\n%s" %
-                              (what, pattern, self.heard()))
+                kept = os.path.abspath("orca-debug.log")
+                shutil.copyfile(self.path, kept)
+                raise Failure("Orca did not say %s (/%s/); it said:\n%s\n(Orca's log: %s)" %
+                              (what, pattern, self.heard(), kept))
             time.sleep(0.05)
 
 
@@ -611,31 +613,61 @@ def check_screen_reader(session):
     session.start_program(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     window = session.find_window()
     # Orca reads the window that is active when it starts; the window
-    # manager is asked until it has made it so.
-    def active():
+    # manager is asked until it has made it so. Keys go to the active window,
+    # which is made sure of before each, as a window of Orca's own may come
+    # and take it.
+    def make_active():
         def run(*argv):
             return subprocess.run(["xdotool"] + list(argv), env=session.env, capture_output=True,
                                   text=True, timeout=BOUND_SECONDS).stdout.strip()
-        if run("getactivewindow") == window:
-            return True
-        run("windowactivate", window)
-        return False
 
-    wait_for(active, "the window to be active")
+        def active():
+            if run("getactivewindow") == window:
+                return True
+            run("windowactivate", window)
+            return False
+        wait_for(active, "the window to be active")
+
+    make_active()
     log = os.path.join(session.temp, "orca.log")
     session.start(orca_argv + ["-u", settings, "--debug-file=" + log],
                   log=os.path.join(session.temp, "orca.out"))
     speech = Speech(log)
 
-    def key(*keys):
+    def key(*keys, in_window=True):
+        if in_window:
+            make_active()
         session.tool(["xdotool", "key", "--clearmodifiers"] + list(keys))
 
     def typed(text):
+        make_active()
         session.tool(["xdotool", "type", "--delay", "12", "--", text])
 
     # At start: the window and the picture, which has the focus.
     at = speech.wait(r"^Zarvok's Brightness Example - DIB sections frame", "the window", 0)
     at = speech.wait(r"^Picture image", "the picture with the focus", at)
+
+    # Orca has spoken the window but may not yet have told the program which
+    # events it listens to, and an event sent before is lost: Tab and
+    # Shift+Tab until a move of the focus is heard.
+    back = 0
+
+    def focus_heard():
+        nonlocal back
+        start = len(speech.lines)
+        key("Tab")
+        try:
+            speech.wait(r"^Change Brightness using DIB Sections", "the DIB button", start,
+                        seconds=5)
+            heard = True
+        except Failure:
+            heard = False
+        back = len(speech.lines)
+        key("shift+Tab")
+        return heard
+
+    wait_for(focus_heard, "Orca to hear the focus move", seconds=3 * BOUND_SECONDS)
+    at = speech.wait(r"^Picture image", "the picture again", back)
 
     # Tab goes through the window in its tab order and back to the picture.
     for name in [r"Change Brightness using DIB Sections (push )?button",
@@ -677,7 +709,7 @@ def check_screen_reader(session):
     start = len(speech.lines)
     key("shift+F10")
     at = speech.wait(r"^Undo", "the menu's first item", start)
-    key("Up", "Return")
+    key("Up", "Return", in_window=False)
     at = speech.wait(ANNOUNCED + r"Reverted to the starting picture\.?$", "the revert", at)
 
     # The text box, where the refused change is typed.
@@ -695,7 +727,7 @@ def check_screen_reader(session):
                      "the refusal's title", start)
     at = speech.wait(r'^The brightness "1000.*" is too large\. Type a percentage from ',
                      "the refusal's message", at)
-    key("Return")
+    key("Return", in_window=False)
 
     # Every announcement was said once.
     for said in [r"Brightness 150 % by DIB Sections: ", r"Brightness 37\.5 % by BitmapBits: ",
@@ -704,13 +736,18 @@ def check_screen_reader(session):
         expect(count == 1, "Orca said /%s/ %d times; it said:\n%s" % (said, count, speech.heard()))
     expect(not any("Last change by" in line for line in speech.lines),
            "Orca read a button's figures whole; it said:\n" + speech.heard())
-    wait_for(lambda: subprocess.run(["xdotool", "getactivewindow"], env=session.env,
-                                    capture_output=True, text=True).stdout.strip() == window,
-             "the window to be active again")
+    make_active()
     # Qt's bridge waits a bounded time for the screen reader to take or
     # leave each key, and says so when Orca, busy speaking, did not answer
     # in time; the key goes on to the program all the same.
-    session.close_program(int(window), tolerated=r"^QSpiApplication::keyEventError ")
+    # Qt 6.8's bridge also says that it does not know one of Orca 48's event
+    # subscriptions, and that Orca asked about the message box's objects, or
+    # was to be told of its label's text, after the box had gone.
+    session.close_program(int(window), tolerated=r"^(QSpiApplication::keyEventError |"
+                                                  r"qt\.accessibility\.atspi: (Could not find "
+                                                  r"accessible on path|Received text event for "
+                                                  r"invalid interface|Subscription string not "
+                                                  r"handled: \"Window:Destroy:\"))")
     print("Orca said:\n" + speech.heard())
 
 

@@ -192,9 +192,7 @@ void BrightnessProgram::TypeText(const std::string& text, int delay_ms) const {
 }
 
 std::vector<WindowId> BrightnessProgram::MessageBoxes() const {
-  std::vector<WindowId> boxes = display_.VisibleWindowsNamed(CaptionPattern());
-  std::erase(boxes, window_);
-  return boxes;
+  return display_.VisibleWindowsNamed("^" + std::string(kRefusalTitle) + "$");
 }
 
 std::string BrightnessProgram::DismissMessageBox() const {

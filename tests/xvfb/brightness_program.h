@@ -40,6 +40,9 @@ inline constexpr int kPictureWidth = 400;
 inline constexpr int kPictureHeight = 300;
 
 inline constexpr std::string_view kCaption = "Zarvok's Brightness Example - DIB sections";
+// The title of the message box of a refused change.
+inline constexpr std::string_view kRefusalTitle =
+    "Zarvok's Brightness Example - DIB sections - change refused";
 
 // The level table the program uses for a text, or nullopt when the text
 // makes the program report an overflow instead of changing anything.

@@ -131,7 +131,8 @@ void WestonProgram::TypeText(const std::string& text, int delay_ms) const {
 std::vector<View> WestonProgram::MessageBoxes() const {
   std::vector<View> boxes = compositor_.ShellViews();
   std::erase_if(boxes, [&](const View& view) {
-    return !IsMainWindow(view) || view.surface_id == surface_id_;
+    return view.role != "xdg_toplevel" ||
+           view.label.find("'" + std::string(kRefusalTitle) + "'") == std::string::npos;
   });
   return boxes;
 }
