@@ -3,9 +3,9 @@
 // widget's painting at both device depths.
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QAccessible>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
