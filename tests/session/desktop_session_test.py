@@ -709,7 +709,8 @@ def check_screen_reader(session):
     start = len(speech.lines)
     key("shift+F10")
     at = speech.wait(r"^Undo", "the menu's first item", start)
-    key("Up", "Return", in_window=False)
+    # Down passes over Redo, which has nothing to do, to Revert.
+    key("Down", "Return", in_window=False)
     at = speech.wait(ANNOUNCED + r"Reverted to the starting picture\.?$", "the revert", at)
 
     # The text box, where the refused change is typed.
