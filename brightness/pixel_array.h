@@ -39,6 +39,9 @@ class PixelArray {
   const uint8_t* Data() const { return bytes_.data(); }
   std::span<uint8_t> Bytes() { return bytes_; }
   std::span<const uint8_t> Bytes() const { return bytes_; }
+  // What its storage holds, the bytes in use and those kept for a larger
+  // picture: the storage is kept when a smaller picture is allocated.
+  size_t KeptBytes() const { return bytes_.capacity(); }
 
  private:
   size_t Offset(int32_t k, int32_t x, int32_t y) const {

@@ -9,6 +9,7 @@
 #include "bitmap/surface/picture_surface.h"
 #include "brightness/errors.h"
 #include "brightness/level_table.h"
+#include "platform/gdi/gdi.h"
 #include "window/frm_brightness_description.h"
 #include "window/method_costs.h"
 
@@ -195,7 +196,17 @@ void frmBrightness::RecordChange(size_t method, void (frmBrightness::*handler)()
   record();
 }
 
+void frmBrightness::KeepWithinMemoryBudget() {
+  const auto others = [this] {
+    return static_cast<int64_t>(gdi::SpareBufferBytes() + PixelData.KeptBytes());
+  };
+  if (history_.Bytes() + others() <= kMemoryBudgetBytes) return;
+  gdi::ReleaseSpareBuffers();
+  history_.TrimTo(kMemoryBudgetBytes - others());
+}
+
 void frmBrightness::UpdateCommands() {
+  KeepWithinMemoryBudget();
   undo_.setEnabled(history_.CanUndo());
   redo_.setEnabled(history_.CanRedo());
   revert_.setEnabled(!Picture1.Box().Holds(history_.Start().snapshot));

@@ -33,10 +33,15 @@
 
 namespace window {
 
-// What the undo history may keep of the picture box's states, the start
-// included: 68 steps of the 400 x 300 picture at 32 bits per pixel, each one
-// picture's bytes, or 34 that also keep what was drawn onto the screen.
-inline constexpr int64_t kUndoHistoryBytes = int64_t{32} << 20;
+// The window's memory budget: what the undo history keeps of the picture
+// box's states (the start included), the device layer's spare buffers and
+// the storage PixelData keeps, counted together. The history alone could
+// keep 68 steps of the 400 x 300 picture at 32 bits per pixel, each one
+// picture's bytes, or 34 that also keep what was drawn onto the screen; when
+// the three together pass the budget, the spare buffers go first, then the
+// oldest steps.
+inline constexpr int64_t kMemoryBudgetBytes = int64_t{32} << 20;
+inline constexpr int64_t kUndoHistoryBytes = kMemoryBudgetBytes;
 
 // Named as the window's description names it.
 class frmBrightness final : public forms::Form {
@@ -124,6 +129,9 @@ class frmBrightness final : public forms::Form {
   void RecordChange(size_t method, void (frmBrightness::*handler)());
   // Enables what there is to do.
   void UpdateCommands();
+  // Brings the history, the spare buffers and PixelData's storage within
+  // kMemoryBudgetBytes together.
+  void KeepWithinMemoryBudget();
   PictureState CurrentState() const;
   void ShowState(const PictureState& state);
   // Shows `target`, one of the history's states, and then tells the history

@@ -53,6 +53,13 @@ class UndoHistory {
   // What the start and every step cost together.
   [[nodiscard]] int64_t Bytes() const { return bytes_; }
 
+  // Drops the oldest steps until the whole history costs at most `bytes`,
+  // or only the start is left: room that the window's other memory needs.
+  void TrimTo(int64_t bytes) {
+    while (bytes_ > bytes && (!undo_.empty() || !redo_.empty()))
+      Drop(undo_.empty() ? redo_ : undo_);
+  }
+
  private:
   using Steps = std::deque<State>;
 
@@ -67,9 +74,7 @@ class UndoHistory {
     steps.push_back(std::move(state));
     // The oldest step is the first change's on the undo side; on the redo
     // side, the one redo would reach last, the latest change's.
-    while (bytes_ > budget_ && (!undo_.empty() || !redo_.empty())) {
-      Drop(undo_.empty() ? redo_ : undo_);
-    }
+    TrimTo(budget_);
   }
 
   void Drop(Steps& steps, bool newest = false) {

@@ -143,7 +143,8 @@ int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bi
 // drawing shows at once.
 [[nodiscard]] HDC CreateWindowDC(HBITMAP screen, std::function<void()> shown);
 
-// Deletes a bitmap or context; its handle becomes stale and is never reused.
+// Deletes a bitmap or context; its handle becomes stale, and no later object
+// is given it.
 // Returns false for an unknown or stale handle.
 bool DeleteObject(HGDIOBJ h);
 
@@ -157,6 +158,12 @@ HBITMAP CreateSharedBitmap(HBITMAP from);
 // be live bitmaps of one width, height and depth; otherwise returns false and
 // changes nothing. Goes through no context, so calls no `shown`.
 bool CopyBitmapBits(HBITMAP from, HBITMAP to);
+
+// The bytes of the buffers the device layer keeps as spares, which no bitmap
+// uses, for later writes into shared bytes; and letting go of them all, for
+// an owner that counts them against its memory.
+[[nodiscard]] size_t SpareBufferBytes();
+void ReleaseSpareBuffers();
 
 // Owns one bitmap or context handle and deletes it when it goes.
 class UniqueObject {

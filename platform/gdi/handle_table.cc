@@ -104,6 +104,12 @@ bool HandleTable::Resemblance::Pairs(const SharedBytes& x, const SharedBytes& y)
   return first && second && ((first == x && second == y) || (first == y && second == x));
 }
 
+size_t HandleTable::SpareBytes() const {
+  size_t bytes = 0;
+  for (const SharedBytes& spare : spares_) bytes += spare->capacity();
+  return bytes;
+}
+
 void HandleTable::Release(SharedBytes& bits) {
   if (bits.use_count() == 1 && !bits->empty()) {
     if (spares_.size() == kMaxSpareBuffers) spares_.erase(spares_.begin());

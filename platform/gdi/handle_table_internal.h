@@ -136,6 +136,10 @@ class HandleTable {
   // bytes.
   void NoteWritten(const DeviceBitmap& bitmap, const WriteBase& base, const PixelRect& changed);
 
+  // The spare buffers' bytes, and letting go of them.
+  size_t SpareBytes() const;
+  void ReleaseSpares() { spares_.clear(); }
+
  private:
   // 20 bits of slot and 11 of generation make a positive 32-bit handle.
   static constexpr int kSlotBits = 20;

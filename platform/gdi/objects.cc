@@ -82,6 +82,10 @@ bool CopyBitmapBits(HBITMAP from, HBITMAP to) {
   return true;
 }
 
+size_t SpareBufferBytes() { return internal::HandleTable::Locked()->SpareBytes(); }
+
+void ReleaseSpareBuffers() { internal::HandleTable::Locked()->ReleaseSpares(); }
+
 std::optional<PixelRect> TakeChangedRect(HBITMAP bitmap) {
   LockedTable table;
   DeviceBitmap* found = table->Find<DeviceBitmap>(bitmap);

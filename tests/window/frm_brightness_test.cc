@@ -4,6 +4,7 @@
 // reports, undo, redo and revert of the picture's changes, and the program's
 // refusal to start without a display.
 #include <QAccessible>
+#include <QFile>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -156,6 +158,29 @@ QSize ShownToolTipSize(QWidget& widget) {
   return {};
 }
 }  // namespace
+
+// The process's resident size (VmRSS) or its peak (VmHWM), in bytes, as
+// Linux reports it.
+int64_t ResidentSize(const char* field) {
+  QFile status("/proc/self/status");
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(field)) {
+      return line.mid(static_cast<qsizetype>(std::strlen(field)))
+                 .trimmed()
+                 .split(' ')[0]
+                 .toLongLong() *
+             1024;
+    }
+  }
+  return -1;
+}
+
+// Makes the peak resident size the resident size now.
+bool ResetPeakResidentSize() {
+  QFile clear_refs("/proc/self/clear_refs");
+  return clear_refs.open(QIODevice::WriteOnly) && clear_refs.write("5") == 1;
+}
 
 class FrmBrightnessTest : public QObject {
   Q_OBJECT
@@ -1021,6 +1046,43 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(picture->childCount(), own_children);
     QVERIFY(Capture(w) == start);
     QCOMPARE(picture->text(QAccessible::Description), start_description);
+  }
+
+  // One memory budget: after 500 changes of either button, with auto-redraw
+  // off for a third of them (whose steps keep what was drawn on the screen
+  // too), the history, the device layer's spare buffers and PixelData's
+  // storage are within it together, and the process's peak resident size has
+  // grown by no more than it. (The peak is read from Linux, reset first.)
+  void MemoryStaysWithinOneBudget_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("DIB Sections") << "CmdBrightness";
+    QTest::newRow("BitmapBits") << "CmdBrightnessBB";
+  }
+  void MemoryStaysWithinOneBudget() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory in its quarantine, which is resident");
+#endif
+    QFETCH(QString, button);
+    Recorded w;
+    const auto counted = [&w] {
+      return w.form.History().Bytes() + static_cast<int64_t>(gdi::SpareBufferBytes()) +
+             static_cast<int64_t>(w.form.GetPixelData().KeptBytes());
+    };
+    QVERIFY(ResetPeakResidentSize());
+    const int64_t start = ResidentSize("VmRSS:");
+    for (int i = 0; i < 500; ++i) {
+      w.TxtBrightness().setText(i % 2 == 0 ? "150" : "70");
+      if (i % 3 == 0) w.ClickCheckBox();
+      w.Click(button);
+      QVERIFY2(counted() <= window::kMemoryBudgetBytes, qPrintable(QString::number(i)));
+    }
+    const int64_t peak = ResidentSize("VmHWM:");
+    qInfo("resident at start %lld kB, peak after 500 changes %lld kB, budget %lld kB",
+          static_cast<long long>(start >> 10), static_cast<long long>(peak >> 10),
+          static_cast<long long>(window::kMemoryBudgetBytes >> 10));
+    QVERIFY2(peak <= start + window::kMemoryBudgetBytes,
+             qPrintable(QStringLiteral("%1 kB over the start").arg((peak - start) >> 10)));
+    QVERIFY(w.messages.empty());
   }
 
   // The history keeps at most what its budget allows: past it, the oldest
