@@ -149,12 +149,20 @@ ChangedRange CopyComparePlain(std::span<const uint8_t> src, std::span<const uint
 
 ChangedRange Bgr24ToBgrx32ComparePlain(std::span<const uint8_t> src, std::span<const uint8_t> old,
                                        std::span<uint8_t> dst) {
-  return StoreComparePlain<3, 4>(src, old, dst, [](const uint8_t* s, uint8_t* d) {
+  const size_t n = UnitsOf(src, 3, old, dst, 4);
+  ChangeBounds bounds;
+  for (size_t x = 0; x < n; ++x) {
+    const uint8_t* s = src.data() + 3 * x;
+    const uint8_t* o = old.data() + 4 * x;
+    const bool changed = (o[0] ^ s[0]) | (o[1] ^ s[1]) | (o[2] ^ s[2]) | (o[3] ^ kUnusedByte);
+    uint8_t* d = dst.data() + 4 * x;
     d[0] = s[0];
     d[1] = s[1];
     d[2] = s[2];
     d[3] = kUnusedByte;
-  });
+    if (changed) bounds.Note(x, x + 1);
+  }
+  return bounds.Range();
 }
 
 ChangedRange Bgr24ToRgb565Compare(std::span<const uint8_t> src, std::span<const uint8_t> old,
@@ -175,22 +183,25 @@ std::span<const StoreCompareVariant> Bgr24ToBgrx32CompareVariants() {
 bool StoresAsPlain(StoreCompareKernel candidate, StoreCompareKernel plain, size_t src_unit_bytes,
                    size_t dst_unit_bytes) {
   constexpr size_t kLengths = kWidestVector + 16;
-  constexpr size_t kMostUnits = 256 + kLengths;
+  // Past 256 units, every tail of the widest vector's units and a few more.
+  const size_t long_lengths = kLengths / dst_unit_bytes + 24;
+  const size_t most_units = 256 + std::max(kLengths, long_lengths);
   constexpr uint8_t kGuardByte = 0xEE;
   for (const size_t offset : {size_t{0}, size_t{1}}) {
-    CheckBuffer src(kMostUnits * src_unit_bytes, offset);
+    CheckBuffer src(most_units * src_unit_bytes, offset);
     // Byte k of source unit u holds u + 97 k: every value in every byte of a
     // unit over 256 units.
-    const std::span<uint8_t> all = src.Run(kMostUnits * src_unit_bytes);
+    const std::span<uint8_t> all = src.Run(most_units * src_unit_bytes);
     for (size_t i = 0; i < all.size(); ++i) {
       all[i] = static_cast<uint8_t>(i / src_unit_bytes + 97 * (i % src_unit_bytes));
     }
-    CheckBuffer fresh(kMostUnits * dst_unit_bytes, offset);
-    CheckBuffer old(kMostUnits * dst_unit_bytes, offset);
-    CheckBuffer by_candidate(kMostUnits * dst_unit_bytes, offset);
-    CheckBuffer by_plain(kMostUnits * dst_unit_bytes, offset);
+    CheckBuffer fresh(most_units * dst_unit_bytes, offset);
+    CheckBuffer old(most_units * dst_unit_bytes, offset);
+    CheckBuffer by_candidate(most_units * dst_unit_bytes, offset);
+    CheckBuffer by_plain(most_units * dst_unit_bytes, offset);
     for (const size_t first_units : {size_t{0}, size_t{256}}) {
-      for (size_t units = first_units; units <= first_units + kLengths; ++units) {
+      const size_t last_units = first_units + (first_units == 0 ? kLengths : long_lengths);
+      for (size_t units = first_units; units <= last_units; ++units) {
         const size_t bytes = units * dst_unit_bytes;
         const std::span<const uint8_t> row = src.Run(units * src_unit_bytes);
         // What the run holds after the store, whatever it held.

@@ -56,8 +56,8 @@ std::span<const StoreCompareVariant> Bgr24ToBgrx32CompareVariants();
 
 // Whether `candidate` writes exactly the bytes and returns exactly the
 // ranges that `plain` does, for units of src_unit_bytes into dst_unit_bytes:
-// on runs of every length from 0 to 80 units and from 256 to 336 (every tail
-// past a whole number of vectors, up to the widest vector), on a 64-byte
+// on runs of every length from 0 to 80 units and from 256 on to 24 units past
+// a widest vector's (every tail past a whole number of vectors), on a 64-byte
 // boundary and one byte past it, in place at odd lengths and apart at even
 // ones, with no unit changed, the first, middle and last, and all; with guard
 // bytes around the destination that must stay as they are.
