@@ -29,6 +29,9 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter, forms::Announcer ann
                          [this] { Revert(); })) {
   AddCommand("Picture1", QStringLiteral("&Details…"), {QKeySequence(Qt::CTRL | Qt::Key_D)},
              [this] { ShowDetails(); });
+  // The tooltip of the control with the focus, from the keyboard.
+  AddCommand("Picture1", QStringLiteral("What's &This?"), {QKeySequence(Qt::SHIFT | Qt::Key_F1)},
+             [this] { ShowHelp(); });
   // The window's texts are in British English; assistive tools read the
   // language from the controls.
   setLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));

@@ -8,12 +8,14 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <QTextDocument>
 #include <QtGlobal>
 #include <algorithm>
 #include <vector>
 
 #include "platform/forms/atspi_images.h"
 #include "platform/forms/form.h"
+#include "platform/forms/help_popup.h"
 #include "platform/forms/picture_box_widget.h"
 
 namespace forms {
@@ -178,11 +180,26 @@ QWidget& NotificationOf(QWidget& window) {
 }
 #endif
 
+// A control's help, shown as its tooltip: a tooltip named by its text
+// without the markup.
+class AccessibleHelpPopup final : public QAccessibleWidget {
+ public:
+  explicit AccessibleHelpPopup(HelpPopup* popup) : QAccessibleWidget(popup, QAccessible::ToolTip) {}
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind != QAccessible::Name) return QAccessibleWidget::text(kind);
+    QTextDocument document;
+    document.setHtml(static_cast<const QLabel*>(widget())->text());
+    return document.toPlainText();
+  }
+};
+
 // Qt asks with each class name of the object's chain, the most derived
 // first; the answer does not depend on the name.
 QAccessibleInterface* CreateInterface(const QString&, QObject* object) {
   if (auto* box = qobject_cast<PictureBoxWidget*>(object)) return new AccessiblePictureBox(box);
   if (auto* form = qobject_cast<Form*>(object)) return new AccessibleForm(form);
+  if (auto* help = qobject_cast<HelpPopup*>(object)) return new AccessibleHelpPopup(help);
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
   if (object->objectName() == QLatin1String(kNotificationName) && object->isWidgetType()) {
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);

@@ -21,6 +21,7 @@
 
 #include "platform/forms/accessibility.h"
 #include "platform/forms/command_button.h"
+#include "platform/forms/help_popup.h"
 #include "platform/forms/picture_box_widget.h"
 #include "platform/forms/text_box.h"
 
@@ -315,6 +316,13 @@ void Form::Report(const std::exception_ptr& error) noexcept {
 QString Form::DescribeError(const std::exception_ptr& error) const { return ErrorMessage(error); }
 
 QString Form::ErrorTitle() const { return windowTitle() + QStringLiteral(" - error"); }
+
+void Form::ShowHelp() {
+  QWidget* focus = focusWidget();
+  if (focus == nullptr) return;
+  if (help_ == nullptr) help_ = new HelpPopup(this);
+  help_->ShowFor(*focus);
+}
 
 void Form::Announce(const QString& message) {
   QWidget* focus = focusWidget();

@@ -37,6 +37,7 @@
 
 namespace forms {
 
+class HelpPopup;
 class PictureBoxWidget;
 
 // Has a screen reader say a message about what an operation of the form
@@ -108,6 +109,11 @@ class Form : public QWidget {
   // program (ErrorReport::Report).
   bool Dispatch(const std::function<void()>& handler) noexcept;
 
+  // Shows the help of the control with the focus: its tooltip, laid out as
+  // the tooltip is, until a key or a click closes it (HelpPopup); nothing
+  // for a control without one.
+  void ShowHelp();
+
   // Has a screen reader say `message` once, where the focus is, without
   // moving it: what an operation of the form has just done (through the
   // announcer, forms::Announce unless the form was given another).
@@ -146,6 +152,7 @@ class Form : public QWidget {
   const FormDescription description_;
   ErrorReport report_;
   Announcer announcer_;
+  HelpPopup* help_ = nullptr;  // owned by Qt as a child of this form
   // The receiver of the controls' clicks, which no assistive tool sees.
   QObject dispatcher_;
   // Owned by Qt as children of this form; in stored order.

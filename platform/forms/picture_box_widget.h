@@ -67,7 +67,11 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   // when it changes on the focused control. Empty: the accessible
   // description serves.
   const QString& ImageDescription() const { return image_description_; }
-  void SetImageDescription(QString description) { image_description_ = std::move(description); }
+  // It is the box's tooltip too.
+  void SetImageDescription(QString description) {
+    setToolTip(description);
+    image_description_ = std::move(description);
+  }
 
   // Drawings so far: each Refresh and each drawing onto the screen, however
   // little of the picture it repainted.

@@ -19,7 +19,8 @@ CHECK is one of:
   screen-reader  what Orca says, from its debug log (speech goes to no
                  speech server), on Xvfb with a window manager (mutter): at
                  start, on Tab through the window, after each button's change
-                 with the focus kept, after Ctrl+Z, Ctrl+Shift+Z and Revert,
+                 with the focus kept, on Shift+F1 (the button's tooltip), after
+                 Ctrl+Z, Ctrl+Shift+Z and Revert,
                  on opening the picture's menu from the keyboard, and on a
                  refused change (run inside
                  dbus-run-session). Orca runs in a process namespace of its
@@ -354,12 +355,13 @@ def check_accessibility(session):
 
     revert = "Revert to the starting picture"
     details = ("Details\u2026", "Ctrl+D")
+    help = ("What's This?", "Shift+F1")
     for name, ending, offered_after in [
             ("Undo", ", after a brightness change of 37.5 % using BitmapBits.",
-             [("Undo", "Ctrl+Z"), ("Redo", "Ctrl+Shift+Z"), (revert, ""), details]),
+             [("Undo", "Ctrl+Z"), ("Redo", "Ctrl+Shift+Z"), (revert, ""), details, help]),
             ("Redo", ", after a brightness change of 150 % using DIB Sections.",
-             [("Undo", "Ctrl+Z"), (revert, ""), details]),
-            (revert, None, [("Undo", "Ctrl+Z"), details])]:
+             [("Undo", "Ctrl+Z"), (revert, ""), details, help]),
+            (revert, None, [("Undo", "Ctrl+Z"), details, help])]:
         expect(do_action(picture, name), name + " was refused")
         if ending is None:
             wait_for(lambda: Atspi.Image.get_image_description(picture).startswith(
@@ -393,7 +395,8 @@ def check_accessibility(session):
     offered = [(item.get_role(), item.get_name(),
                 item.get_state_set().contains(Atspi.StateType.ENABLED)) for item in items]
     wanted = [(Atspi.Role.MENU_ITEM, "Undo", True), (Atspi.Role.MENU_ITEM, "Redo", False),
-              (Atspi.Role.MENU_ITEM, revert, False), (Atspi.Role.MENU_ITEM, details[0], True)]
+              (Atspi.Role.MENU_ITEM, revert, False), (Atspi.Role.MENU_ITEM, details[0], True),
+              (Atspi.Role.MENU_ITEM, help[0], True)]
     expect(offered == wanted, "the context menu offers %r, not %r" % (offered, wanted))
     expect(do_action(items[0], "Press"), "Undo's Press was refused")
     wait_for(described(", after a brightness change of 150 % using DIB Sections."),
@@ -525,7 +528,9 @@ orca.settings.speechServerFactory = ""
 orca.debug.debugFile.reconfigure(line_buffering=True)
 """
 
-SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*)'\s*\{")
+# A spoken text, which may run over several lines of the log, up to the
+# speech's voice settings ("{'established': ...}", in brackets on Orca 48).
+SPOKEN = re.compile(r"SPEECH OUTPUT: '(.*?)'\s*\[?\{'", re.S)
 # How an announcement begins: Orca 43 speaks it as a notification (the role's
 # name first), Orca 48 as Qt 6.8 announces it, alone.
 ANNOUNCED = r"^(notification )?"
@@ -535,7 +540,7 @@ class Speech:
     """What Orca has said, line by line, read from its debug log as it grows."""
 
     def __init__(self, path):
-        self.path, self.lines, self.read = path, [], 0
+        self.path, self.lines, self.read, self.pending = path, [], 0, ""
 
     def update(self):
         if not os.path.exists(self.path):
@@ -543,12 +548,14 @@ class Speech:
         with open(self.path, "rb") as log:
             log.seek(self.read)
             data = log.read()
-        end = data.rfind(b"\n") + 1
-        self.read += end
-        for line in data[:end].decode(errors="replace").splitlines():
-            found = SPOKEN.search(line)
-            if found:
-                self.lines.append(found[1].strip())
+        self.pending += data.decode(errors="replace")
+        self.read += len(data)
+        end = 0
+        for found in SPOKEN.finditer(self.pending):
+            # Blanks and line breaks as one space.
+            self.lines.append(" ".join(found[1].split()))
+            end = found.end()
+        self.pending = self.pending[end:]
 
     def heard(self):
         return "\n".join("  Orca: %r" % line for line in self.lines) or "  (Orca said nothing)"
@@ -689,6 +696,12 @@ def check_screen_reader(session):
     key("Tab")
     at = speech.wait(r"^Change Brightness using DIB Sections", "the DIB button", at + 1)
     change(r"Brightness 150 % by DIB Sections", lambda: key("space"))
+    # Shift+F1 shows the button's tooltip, its figures, which Orca reads;
+    # Escape closes it.
+    start = len(speech.lines)
+    key("shift+F1")
+    at = speech.wait(r"Copies the picture into .*Own time", "the DIB button's tooltip", start)
+    key("Escape")
     key("Tab")
     at = speech.wait(r"^Brightness Change \(%\): text", "the text box", at + 1)
     key("ctrl+a")

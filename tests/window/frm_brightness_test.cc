@@ -33,6 +33,7 @@
 #include "platform/forms/application.h"
 #include "platform/forms/command_button.h"
 #include "platform/forms/form.h"
+#include "platform/forms/help_popup.h"
 #include "platform/forms/picture_box_widget.h"
 #include "platform/gdi/gdi.h"
 #include "tests/window/recorded_window.h"
@@ -679,6 +680,41 @@ class FrmBrightnessTest : public QObject {
     }
   }
 
+  // Shift+F1 on the focused control shows its tooltip, laid out as the
+  // tooltip is, until Escape; the picture's says what it shows now; a
+  // control without a tooltip shows nothing.
+  void ShiftF1ShowsTheFocusedControlsTooltip() {
+    Recorded w;
+    w.Click("CmdBrightnessBB");
+    w.Click("CmdBrightness");
+    const auto shown = [&]() -> forms::HelpPopup* {
+      auto* help = w.form.findChild<forms::HelpPopup*>();
+      return help != nullptr && help->isVisible() ? help : nullptr;
+    };
+    for (const char* name : {"CmdBrightness", "CmdBrightnessBB", "Picture1"}) {
+      QWidget& control = w.form.Control(name);
+      control.setFocus();
+      Press(Qt::Key_F1, Qt::ShiftModifier);
+      forms::HelpPopup* help = shown();
+      QVERIFY2(help != nullptr, name);
+      QCOMPARE(help->text(), control.toolTip());
+      QCOMPARE(help->font(), QToolTip::font());
+      // Still there once the keys are let go, which closes a tooltip.
+      QTest::keyRelease(&control, Qt::Key_F1, Qt::ShiftModifier);
+      QVERIFY(shown() != nullptr);
+      const QSize size = help->size();
+      Press(Qt::Key_Escape);
+      QVERIFY2(shown() == nullptr, name);
+      QCOMPARE(size, ShownToolTipSize(control));
+      QToolTip::hideText();
+    }
+    QVERIFY(w.Picture1().toolTip().endsWith(
+        ", after a brightness change of 150 % using DIB Sections."));
+    w.TxtBrightness().setFocus();
+    Press(Qt::Key_F1, Qt::ShiftModifier);
+    QVERIFY(shown() == nullptr);
+  }
+
   // The tooltip Qt shows for a button is wrapped to the width of at most 80
   // characters of its font, where its explanation alone would take one line
   // far wider, before any change and after both.
@@ -950,14 +986,14 @@ class FrmBrightnessTest : public QObject {
       QVERIFY(QTest::qWaitForWindowActive(&w.form));
     };
     open_menu_and_choose();
-    QCOMPARE(offered,
-             (QStringList{"&Undo", "&Redo", "Re&vert to the starting picture", "&Details…"}));
+    QCOMPARE(offered, (QStringList{"&Undo", "&Redo", "Re&vert to the starting picture", "&Details…",
+                                   "What's &This?"}));
     QCOMPARE(drawn, int64_t{1});
     QVERIFY(Capture(w) == start);
     // At the start, Revert has nothing to do; the revert itself is a step.
     open_menu_and_choose();
     QCOMPARE(offered, (QStringList{"&Undo", "&Redo (off)", "Re&vert to the starting picture (off)",
-                                   "&Details…"}));
+                                   "&Details…", "What's &This?"}));
     QCOMPARE(drawn, int64_t{0});
     PressUndo();
     QVERIFY(Capture(w) == undone_once);
@@ -976,7 +1012,9 @@ class FrmBrightnessTest : public QObject {
     const QString focus = QAccessibleActionInterface::setFocusAction();
     const QString undo = "Undo", redo = "Redo", revert = "Revert to the starting picture";
     const QString details = "Details…";
-    QCOMPARE(actions->actionNames(), (QStringList{focus, details}));
+    const QString help = "What's This?";
+    QCOMPARE(actions->actionNames(), (QStringList{focus, details, help}));
+    QCOMPARE(actions->keyBindingsForAction(help), QStringList{"Shift+F1"});
     QCOMPARE(actions->keyBindingsForAction(details), QStringList{"Ctrl+D"});
     const Held start = Capture(w);
     const QString start_description = image->imageDescription();
@@ -985,7 +1023,7 @@ class FrmBrightnessTest : public QObject {
     const Held changed = Capture(w);
     const QString changed_description = image->imageDescription();
     QVERIFY(changed_description != start_description);
-    QCOMPARE(actions->actionNames(), (QStringList{focus, undo, revert, details}));
+    QCOMPARE(actions->actionNames(), (QStringList{focus, undo, revert, details, help}));
     QCOMPARE(actions->keyBindingsForAction(undo), QStringList{"Ctrl+Z"});
     QCOMPARE(actions->keyBindingsForAction(revert), QStringList{});
     const int64_t drawings = w.Picture1().DrawingCount();
@@ -993,7 +1031,7 @@ class FrmBrightnessTest : public QObject {
     QCOMPARE(w.Picture1().DrawingCount(), drawings + 1);
     QVERIFY(Capture(w) == start);
     QCOMPARE(image->imageDescription(), start_description);
-    QCOMPARE(actions->actionNames(), (QStringList{focus, redo, details}));
+    QCOMPARE(actions->actionNames(), (QStringList{focus, redo, details, help}));
     QCOMPARE(actions->keyBindingsForAction(redo), QStringList{"Ctrl+Shift+Z"});
     actions->doAction(redo);
     QVERIFY(Capture(w) == changed);
@@ -1001,7 +1039,7 @@ class FrmBrightnessTest : public QObject {
     actions->doAction(revert);
     QVERIFY(Capture(w) == start);
     QCOMPARE(image->imageDescription(), start_description);
-    QCOMPARE(actions->actionNames(), (QStringList{focus, undo, details}));
+    QCOMPARE(actions->actionNames(), (QStringList{focus, undo, details, help}));
     actions->doAction(redo);  // not offered: nothing happens
     QVERIFY(Capture(w) == start);
   }
@@ -1042,7 +1080,8 @@ class FrmBrightnessTest : public QObject {
     QVERIFY(closed);
     const QString item = QString::number(QAccessible::MenuItem) + " ";
     QCOMPARE(offered, (QStringList{item + "Undo", item + "Redo (off)",
-                                   item + "Revert to the starting picture", item + "Details…"}));
+                                   item + "Revert to the starting picture", item + "Details…",
+                                   item + "What's This?"}));
     QCOMPARE(picture->childCount(), own_children);
     QVERIFY(Capture(w) == start);
     QCOMPARE(picture->text(QAccessible::Description), start_description);
