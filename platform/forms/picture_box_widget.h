@@ -67,9 +67,10 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   // when it changes on the focused control. Empty: the accessible
   // description serves.
   const QString& ImageDescription() const { return image_description_; }
-  // It is the box's tooltip too.
+  // It is the box's tooltip too, as rich text, which Qt wraps alike in
+  // every release (a plain tooltip is wrapped by each release's own rule).
   void SetImageDescription(QString description) {
-    setToolTip(description);
+    setToolTip(QStringLiteral("<p>%1</p>").arg(description.toHtmlEscaped()));
     image_description_ = std::move(description);
   }
 

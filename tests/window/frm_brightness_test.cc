@@ -708,7 +708,8 @@ class FrmBrightnessTest : public QObject {
       QCOMPARE(size, ShownToolTipSize(control));
       QToolTip::hideText();
     }
-    QVERIFY(w.Picture1().toolTip().endsWith(
+    QCOMPARE(PlainText(w.Picture1().toolTip()), w.Picture1().ImageDescription());
+    QVERIFY(w.Picture1().ImageDescription().endsWith(
         ", after a brightness change of 150 % using DIB Sections."));
     w.TxtBrightness().setFocus();
     Press(Qt::Key_F1, Qt::ShiftModifier);
