@@ -109,7 +109,15 @@ class Session:
         self.temp = tempfile.mkdtemp(prefix="brightness-session-")
         os.chmod(self.temp, 0o700)
         self.processes = []
-        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.temp, LC_ALL="C.UTF-8")
+        # A home of the check's own, as a new user's: what earlier runs or
+        # other programs left in the caller's home (caches, settings) must
+        # not change what the program does or what the sanitizers see at its
+        # exit.
+        self.env = dict(os.environ, HOME=self.temp, XDG_RUNTIME_DIR=self.temp, LC_ALL="C.UTF-8")
+        for name in ("config", "data", "cache"):
+            folder = os.path.join(self.temp, name)
+            os.mkdir(folder)
+            self.env["XDG_%s_HOME" % name.upper()] = folder
         self.program_log = os.path.join(self.temp, "program.log")
 
     def close(self):
@@ -603,11 +611,6 @@ def check_screen_reader(session):
     expect(os.access(launcher, os.X_OK), launcher + " is missing (package at-spi2-core)")
     expect("DBUS_SESSION_BUS_ADDRESS" in session.env, "no D-Bus session (run in dbus-run-session)")
     orca_argv = orca_in_own_namespace(orca)
-    for name in ("config", "data", "cache"):
-        folder = os.path.join(session.temp, name)
-        os.mkdir(folder)
-        session.env["XDG_%s_HOME" % name.upper()] = folder
-    session.env["HOME"] = session.temp
     settings = os.path.join(session.temp, "orca")
     os.mkdir(settings)
     with open(os.path.join(settings, "orca-customizations.py"), "w") as out:
