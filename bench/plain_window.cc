@@ -1,12 +1,16 @@
 // plain-window: the same window written as a plain Qt Widgets program, the
 // reference of the start-up measurement (bench/startup.sh): the five controls
-// with their captions, the font, the client size and the picture (the file
-// named on the command line, shown in a one-pixel frame), placed where the
+// with their captions, the font, the client size, the picture (the file
+// named on the command line, shown in a one-pixel frame) and the window icon
+// (the program's own images, built in the same way), placed where the
 // program places them, and nothing else: no description, no device
 // interface, no surfaces.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFont>
+#include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -25,6 +29,19 @@ void Place(QWidget& widget, int left, int top, int width, int height) {
                      height / kTwipsPerPixel);
 }
 
+// The window icon at every size the program has, read as the program reads
+// it: each image in the format its name gives, without asking every plugin.
+QIcon WindowIcon() {
+  QIcon icon;
+  const QDir folder(QStringLiteral(":/brightness/icons"));
+  for (const QString& name : folder.entryList(QDir::Files, QDir::Name)) {
+    QImageReader reader(folder.filePath(name), "png");
+    reader.setAutoDetectImageFormat(false);
+    icon.addPixmap(QPixmap::fromImage(reader.read()));
+  }
+  return icon;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -34,6 +51,7 @@ int main(int argc, char* argv[]) {
     std::cerr << "plain-window: give the picture file to show\n";
     return EXIT_FAILURE;
   }
+  QApplication::setWindowIcon(WindowIcon());
   QWidget window;
   window.setWindowTitle(QStringLiteral("plain-window"));
   QFont font(QStringLiteral("Arial"));
