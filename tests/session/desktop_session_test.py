@@ -700,11 +700,33 @@ def check_screen_reader(session):
     at = speech.wait(r"^Change Brightness using DIB Sections", "the DIB button", at + 1)
     change(r"Brightness 150 % by DIB Sections", lambda: key("space"))
     # Shift+F1 shows the button's tooltip, its figures, which Orca reads;
-    # Escape closes it.
-    start = len(speech.lines)
-    key("shift+F1")
-    at = speech.wait(r"Copies the picture into .*Own time", "the DIB button's tooltip", start)
-    key("Escape")
+    # Escape closes it. Orca reads a tooltip that shows while F1 is the last
+    # key it has seen, as a person's Shift is still down when it shows: so
+    # Shift is held until Orca has read it (released at once, it can reach
+    # Orca before the tooltip on a loaded machine). Should Orca still miss
+    # it, the keys are pressed again, after Escape.
+    def tooltip_heard():
+        nonlocal at
+        start = len(speech.lines)
+        make_active()
+        session.tool(["xdotool", "keydown", "shift"])
+        try:
+            session.tool(["xdotool", "key", "F1"])
+            at = speech.wait(r"Copies the picture into .*Own time", "the DIB button's tooltip",
+                             start, seconds=8)
+            heard = True
+        except Failure:
+            heard = False
+        finally:
+            session.tool(["xdotool", "keyup", "shift"])
+        key("Escape")
+        return heard
+
+    try:
+        wait_for(tooltip_heard, "Orca to read the DIB button's tooltip",
+                 seconds=3 * BOUND_SECONDS)
+    except Failure as failure:
+        raise Failure("%s; Orca said:\n%s" % (failure, speech.heard())) from None
     key("Tab")
     at = speech.wait(r"^Brightness Change \(%\): text", "the text box", at + 1)
     key("ctrl+a")
@@ -756,11 +778,14 @@ def check_screen_reader(session):
     make_active()
     # Qt's bridge waits a bounded time for the screen reader to take or
     # leave each key, and says so when Orca, busy speaking, did not answer
-    # in time; the key goes on to the program all the same.
+    # in time (and again when Orca's late answer comes for a key it has
+    # already passed on); the key goes on to the program all the same.
     # Qt 6.8's bridge also says that it does not know one of Orca 48's event
     # subscriptions, and that Orca asked about the message box's objects, or
     # was to be told of its label's text, after the box had gone.
-    session.close_program(int(window), tolerated=r"^(QSpiApplication::keyEventError |"
+    session.close_program(int(window), tolerated=r"^(QSpiApplication::(keyEventError |"
+                                                  r"notifyKeyboardListenerCallback with no queued "
+                                                  r"key called$)|"
                                                   r"qt\.accessibility\.atspi: (Could not find "
                                                   r"accessible on path|Received text event for "
                                                   r"invalid interface|Subscription string not "
