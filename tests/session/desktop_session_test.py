@@ -700,11 +700,11 @@ def check_screen_reader(session):
     at = speech.wait(r"^Change Brightness using DIB Sections", "the DIB button", at + 1)
     change(r"Brightness 150 % by DIB Sections", lambda: key("space"))
     # Shift+F1 shows the button's tooltip, its figures, which Orca reads;
-    # Escape closes it. Orca reads a tooltip that shows while F1 is the last
-    # key it has seen, as a person's Shift is still down when it shows: so
-    # Shift is held until Orca has read it (released at once, it can reach
-    # Orca before the tooltip on a loaded machine). Should Orca still miss
-    # it, the keys are pressed again, after Escape.
+    # Escape closes it. On a loaded machine Orca was seen to leave the
+    # tooltip unread when Shift's release reached it before the tooltip's
+    # showing: so Shift is held until Orca has read it, as a person's is
+    # still down when the tooltip shows. Should Orca still miss it, the keys
+    # are pressed again, after Escape.
     def tooltip_heard():
         nonlocal at
         start = len(speech.lines)
