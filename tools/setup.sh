@@ -27,7 +27,7 @@ test_packages=(
   xvfb xdotool x11-apps x11-utils time weston qt6-wayland dmz-cursor-theme mutter
   clang libclang-rt-dev clang-format
   desktop-file-utils appstream git jq
-  g++-aarch64-linux-gnu qemu-user
+  g++-aarch64-linux-gnu qemu-user qt6-base-dev:arm64 qt6-wayland:arm64
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 orca mutter
 )
 
@@ -45,8 +45,10 @@ cursor theme (the tests' weston shell takes its cursors from it), GNOME's
 mutter (the tests run it nested on Xvfb, beside weston), GNU time,
 clang with libFuzzer and the sanitizer runtimes, clang-format,
 desktop-file-validate, appstreamcli, git, and jq for the benchmark table;
-for the 64-bit ARM stage, the cross compiler g++-aarch64-linux-gnu and
-qemu's user-mode emulator; for the screen reader's view a D-Bus session bus,
+for the 64-bit ARM stage, the cross compiler g++-aarch64-linux-gnu,
+qemu's user-mode emulator, and Qt for arm64 (qt6-base-dev:arm64 and
+qt6-wayland:arm64, beside this machine's own, with arm64 added to dpkg's
+architectures); for the screen reader's view a D-Bus session bus,
 the AT-SPI bus (at-spi2-core) and Python 3 with libatspi's bindings, and the
 screen reader Orca with a window manager (mutter) to run it against.
 EOF
@@ -79,7 +81,17 @@ for p in "${packages[@]}"; do
 done
 ((${#missing[@]})) || exit 0
 
+# A package of another architecture (NAME:arm64) installs beside the
+# machine's own once dpkg knows that architecture.
+add_architectures=()
+for p in "${missing[@]}"; do
+  [[ $p == *:* ]] || continue
+  a=${p##*:}
+  [[ " ${add_architectures[*]} " != *" $a "* ]] || continue
+  dpkg --print-foreign-architectures 2>/dev/null | grep -qx "$a" || add_architectures+=("$a")
+done
 install_command="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
+for a in "${add_architectures[@]}"; do install_command="dpkg --add-architecture $a && $install_command"; done
 cannot_install() {
   echo
   echo "These packages are missing: ${missing[*]}"
@@ -104,7 +116,11 @@ echo "Installing ${#missing[@]} packages: ${missing[*]}"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 apt() { "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" >>"$log" 2>&1; }
-if ! apt update -q || ! apt install -y -q --no-install-recommends "${missing[@]}"; then
+add_architecture() {
+  local a
+  for a in "${add_architectures[@]}"; do "${as_root[@]}" dpkg --add-architecture "$a" >>"$log" 2>&1 || return; done
+}
+if ! add_architecture || ! apt update -q || ! apt install -y -q --no-install-recommends "${missing[@]}"; then
   if ((${#as_root[@]})) && ! sudo -n true 2>/dev/null; then
     cat "$log" >&2
     cannot_install "sudo refused"

@@ -3,8 +3,9 @@
 # the check of the layers (tools/check_layers.sh); a normal build; one with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer, where any report fails the test that made it;
 # the fuzz targets, built with clang and run briefly on their corpora; and a
-# 64-bit ARM cross build of the core, device-interface, surface and change
-# tests, with their NEON kernels, run under qemu-aarch64.
+# 64-bit ARM cross build of everything, Qt included, with the NEON kernels,
+# whose whole suite runs under qemu-aarch64 (tools/emulated.sh), the tests on
+# Xvfb and the Wayland compositors among them.
 #
 #   tools/test.sh [STAGE...]
 #
@@ -20,6 +21,12 @@ build_and_test() {
   bash tools/build.sh "$1" || return
   ctest --preset "$1" -j"$jobs"
 }
+# The tests start arm64 programs of their own (the program under test, the
+# fixture window): tools/emulated.sh runs them under the emulator too.
+build_and_test_emulated() {
+  bash tools/build.sh "$1" || return
+  bash tools/emulated.sh ctest --preset "$1" -j"$jobs"
+}
 
 # key, title and command of each stage, in the order they run.
 stages=(
@@ -28,7 +35,7 @@ stages=(
   "normal|Normal build|build_and_test normal"
   "sanitizers|Sanitizer build|build_and_test sanitizers"
   "fuzz|Fuzz build|build_and_test fuzz"
-  "arm64|ARM64 build under qemu|build_and_test arm64"
+  "arm64|ARM64 build under qemu|build_and_test_emulated arm64"
 )
 
 if [[ ${1:-} == --list ]]; then

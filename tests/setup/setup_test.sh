@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs tools/setup.sh in a sandbox of stand-ins: dpkg-query answers from a list
-# of installed packages, id -u answers a chosen user id, apt-get and sudo only
-# record their calls, and PATH holds nothing else, so whether sudo exists is
+# of installed packages, id -u answers a chosen user id, dpkg knows only this
+# machine's own architecture, apt-get, dpkg and sudo only record their calls, and PATH holds nothing else, so whether sudo exists is
 # up to each case. Usage: setup_test.sh PATH/TO/setup.sh
 set -uo pipefail
 setup=$1
@@ -34,6 +34,10 @@ STUB
 echo "dpkg-query \$*" >>$work/calls
 [[ $installed == all ]] && printf 'install ok installed'
 exit 0
+STUB
+  cat >"$work/bin/dpkg" <<STUB
+#!$work/system/bash
+echo "dpkg \$*" >>$work/calls
 STUB
   cat >"$work/bin/apt-get" <<STUB
 #!$work/system/bash
@@ -85,8 +89,12 @@ for case in "12 program" "13 program" "12 tests" "13 tests"; do
   check "$name: no install tried" lacks "apt-get" "$calls"
   if [[ $set_name == tests ]]; then
     check "$name: lists the test tools" has "clang libclang-rt-dev clang-format" "$out"
+    check "$name: lists Qt for arm64" has "qt6-base-dev:arm64" "$out"
+    check "$name: adds arm64 first" \
+      has "dpkg --add-architecture arm64 && apt-get update && apt-get install" "$out"
   else
     check "$name: only the program's needs" lacks "libgtest-dev" "$out"
+    check "$name: no other architecture" lacks "add-architecture" "$out"
   fi
 done
 echo "What a user without sudo sees (Debian 12, tools/run.sh):"
@@ -111,7 +119,16 @@ for uid_sudo in "0 none" "1000 allows"; do
   check "$name: updates the lists" has "apt-get update" "$calls"
   check "$name: installs the missing packages" \
     has "install -y -q --no-install-recommends g++ cmake make" "$calls"
+  check "$name: Qt for arm64 among them" has "qt6-base-dev:arm64" "$calls"
+  check "$name: adds arm64 before the lists are read" \
+    test "$(grep -n -m1 -e 'dpkg --add-architecture arm64' -e 'apt-get update' <<<"$calls")" \
+    = "$(grep -n -m1 'dpkg --add-architecture arm64' <<<"$calls")"
 done
+# The program alone needs no other architecture.
+os_release debian 12
+run_setup 0 none none program
+check "program as root: no other architecture" lacks "add-architecture" "$calls"
+
 
 # Everything installed: no package manager call, even without sudo.
 os_release debian 12

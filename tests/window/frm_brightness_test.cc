@@ -8,7 +8,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
@@ -20,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +37,7 @@
 #include "platform/forms/picture_box_widget.h"
 #include "platform/gdi/gdi.h"
 #include "tests/window/recorded_window.h"
+#include "tests/xvfb/child_process.h"
 #include "window/frm_brightness.h"
 #include "window/frm_brightness_description.h"
 #include "window/method_costs.h"
@@ -1218,11 +1219,9 @@ class FrmBrightnessTest : public QObject {
 
   // --help lists --slow-motion with its optional value and its default.
   void HelpListsSlowMotion() {
-    QProcess program;
-    program.start(BRIGHTNESS_EXAMPLE_PATH, {"--help"});
-    QVERIFY(program.waitForFinished(30000));
-    QCOMPARE(program.exitCode(), 0);
-    const QString said = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const xvfb::ToolResult program = RunProgram({"--help"}, {}, {});
+    QVERIFY2(program.Succeeded(), qPrintable(Text(program.err)));
+    const QString said = Text(program.out);
     const QRegularExpression listed(
         "\n  --slow-motion\\[=MS\\] +Keeps each drawing of a change on the screen for MS\n? *"
         "milliseconds \\(40 when");
@@ -1234,22 +1233,17 @@ class FrmBrightnessTest : public QObject {
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-      environment.remove(name);
-    }
     // Qt 6.8 warns on stderr when it starts in a locale that is not UTF-8, as
     // a container or `env -i` gives; C.UTF-8 is on every Debian system.
-    environment.insert("LC_ALL", "C.UTF-8");
-    if (arguments.contains("-platform")) environment.insert("QT_QPA_PLATFORM", "offscreen");
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.start(BRIGHTNESS_EXAMPLE_PATH, arguments);
-    QVERIFY(program.waitForFinished(30000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    const QString said_out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    const QString said_err = QString::fromLocal8Bit(program.readAllStandardError());
-    QCOMPARE(program.exitCode(), status);
+    QStringList environment{"LC_ALL=C.UTF-8"};
+    if (arguments.contains("-platform")) environment << "QT_QPA_PLATFORM=offscreen";
+    const xvfb::ToolResult program =
+        RunProgram(arguments, environment, {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"});
+    QVERIFY(!program.timed_out);
+    QVERIFY2(program.status.exited, qPrintable(QString::fromStdString(program.status.Describe())));
+    const QString said_out = Text(program.out);
+    const QString said_err = Text(program.err);
+    QCOMPARE(program.status.code, status);
     QVERIFY2(out.isEmpty() ? said_out.isEmpty() : said_out.startsWith(out), qPrintable(said_out));
     QVERIFY2(
         err.isEmpty() ? said_err.isEmpty() : said_err.startsWith(err) || said_err.contains(err),
@@ -1298,29 +1292,39 @@ class FrmBrightnessTest : public QObject {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, environment);
     QFETCH(QString, said);
-    QProcessEnvironment set = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
-      set.remove(name);
-    }
     // Qt 6.8 warns on stderr when it starts in a locale that is not UTF-8, as
     // a container or `env -i` gives; C.UTF-8 is on every Debian system.
-    set.insert("LC_ALL", "C.UTF-8");
-    for (const QString& variable : environment) {
-      const qsizetype equals = variable.indexOf('=');
-      set.insert(variable.left(equals), variable.mid(equals + 1));
-    }
-    QProcess program;
-    program.setProcessEnvironment(set);
-    program.start(BRIGHTNESS_EXAMPLE_PATH, arguments);
-    QVERIFY(program.waitForFinished(30000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
-    const QString error = QString::fromLocal8Bit(program.readAllStandardError());
+    const xvfb::ToolResult program =
+        RunProgram(arguments, QStringList{"LC_ALL=C.UTF-8"} + environment,
+                   {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"});
+    QVERIFY(!program.timed_out);
+    QVERIFY2(program.status.exited, qPrintable(QString::fromStdString(program.status.Describe())));
+    QCOMPARE(program.status.code, 1);
+    const QString error = Text(program.err);
     QVERIFY2(error.contains(said), qPrintable(error));
     QVERIFY2(!error.contains("Reinstalling"), qPrintable(error));
   }
 
  private:
+  // The built program run to its end with `arguments`, through env(1): the
+  // variables `unset` removed from this process's environment, then each
+  // NAME=VALUE of `set` added. It is started with posix_spawn rather than
+  // QProcess, which starts a child with clone(CLONE_PIDFD): qemu's user-mode
+  // emulator before 8.0 refuses that flag, so that an ARM64 build of this
+  // test run under it could start no program at all.
+  static xvfb::ToolResult RunProgram(const QStringList& arguments, const QStringList& set,
+                                     std::initializer_list<const char*> unset) {
+    std::vector<std::string> argv{"env"};
+    for (const char* name : unset) argv.insert(argv.end(), {"-u", name});
+    for (const QString& variable : set) argv.push_back(variable.toStdString());
+    argv.emplace_back(BRIGHTNESS_EXAMPLE_PATH);
+    for (const QString& argument : arguments) argv.push_back(argument.toStdString());
+    return xvfb::RunTool(argv, {}, std::chrono::milliseconds(30000));
+  }
+  static QString Text(const std::string& bytes) {
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  }
+
   // An empty folder, where a Wayland socket is looked for in vain.
   QTemporaryDir runtime_dir_;
 };

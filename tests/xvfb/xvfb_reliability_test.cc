@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -24,6 +25,15 @@ rlim_t AddressSpaceOf(pid_t pid) {
   rlim_t pages = 0;
   statm >> pages;
   return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Whether the process runs the program's own file. Under an emulator (qemu's
+// user-mode emulator, which binfmt_misc starts for an ARM64 program on
+// another machine) the process is the emulator's.
+bool RunsTheProgramItself(pid_t pid) {
+  std::error_code error;
+  const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+  return !error && exe == std::filesystem::canonical(BRIGHTNESS_EXAMPLE_PATH);
 }
 
 // Sets the soft limit, which can be raised again; the hard one stays.
@@ -68,6 +78,15 @@ TEST(XvfbReliabilityTest, BothButtonsReportRunningOutOfMemoryAndTheProgramGoesOn
   // first; left to itself it raises that bound as such blocks are freed and
   // may then find a change's copy of the picture room in memory it holds.
   BrightnessProgram program(display, {{"GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=131072"}});
+  // Under an emulator the process and its address space are the
+  // emulator's, which maps the program's memory its own way and makes
+  // allocations of its own as the program runs: a limit on that process is
+  // not the limit this test sets on the program. There the same path is
+  // tested by out_of_memory_test, whose operator new fails allocations one
+  // by one.
+  if (!RunsTheProgramItself(program.pid())) {
+    GTEST_SKIP() << "the program runs under an emulator, whose address space is not the program's";
+  }
   const XwdImage start = program.CapturePicture();
 
   // Room for a click and a repaint, and on the reserve for a message box,
