@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/forms/accessible_menu.h"
 #include "platform/forms/atspi_images.h"
 #include "platform/forms/form.h"
 #include "platform/forms/help_popup.h"
@@ -34,7 +35,7 @@ class AccessiblePictureBox final : public QAccessibleWidget, public QAccessibleI
   // After the box's own children come its open context menus: Qt shows
   // each as a window of its own, a child of the box, and leaves popup
   // windows out of every accessible child list, where a screen reader
-  // looks for them. (The menu's own parent stays the program, as Qt has it.)
+  // looks for them. (Each menu names the box as its parent in turn.)
   int childCount() const override {
     return QAccessibleWidget::childCount() + static_cast<int>(OpenMenus().size());
   }
@@ -117,9 +118,7 @@ class AccessiblePictureBox final : public QAccessibleWidget, public QAccessibleI
     }
     return nullptr;
   }
-  static QString CommandName(const QAction& command) {
-    return QString(command.text()).remove(QLatin1Char('&'));
-  }
+  static QString CommandName(const QAction& command) { return WithoutAccessKey(command.text()); }
 };
 
 // A form as a window whose children come in its tab order, the order in
@@ -200,6 +199,7 @@ QAccessibleInterface* CreateInterface(const QString&, QObject* object) {
   if (auto* box = qobject_cast<PictureBoxWidget*>(object)) return new AccessiblePictureBox(box);
   if (auto* form = qobject_cast<Form*>(object)) return new AccessibleForm(form);
   if (auto* help = qobject_cast<HelpPopup*>(object)) return new AccessibleHelpPopup(help);
+  if (QAccessibleInterface* menu = CreateMenuInterface(*object)) return menu;
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
   if (object->objectName() == QLatin1String(kNotificationName) && object->isWidgetType()) {
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);

@@ -15,9 +15,10 @@
 
 namespace forms {
 
-// Installs the interfaces' factory with Qt, and the Image interface on the
-// accessibility bus whenever Qt's bridge becomes active; once, later calls do
-// nothing.
+// Installs the interfaces' factory with Qt (a picture box's context menu and
+// its items among them, accessible_menu.h), and the Image interface on the
+// accessibility bus whenever Qt's bridge becomes active; once, later calls
+// do nothing.
 void InstallAccessibleInterfaces();
 
 // Has assistive tools present `message` once, as news about `source`'s
