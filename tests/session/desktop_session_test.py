@@ -10,7 +10,8 @@ CHECK is one of:
                  Image interface, and the buttons, text box and check box used
                  through that interface only; then the picture's Undo, Redo
                  and Revert actions, and its context menu, opened by Shift+F10,
-                 found in the tree and used there; and the text events of
+                 found in the tree under the picture, its items' states and
+                 keys, and used there; and the text events of
                  Ctrl+Z and Ctrl+Shift+Z in the text box;
   details        the Details window over AT-SPI, opened with --details: its
                  three charts in reading order, each focusable and described
@@ -21,7 +22,8 @@ CHECK is one of:
                  start, on Tab through the window, after each button's change
                  with the focus kept, on Shift+F1 (the button's tooltip), after
                  Ctrl+Z, Ctrl+Shift+Z and Revert,
-                 on opening the picture's menu from the keyboard, and on a
+                 on opening the picture's menu from the keyboard (each item
+                 with its shortcut and place) and on a
                  refused change (run inside
                  dbus-run-session). Orca runs in a process namespace of its
                  own, where it finds no other Orca of the user to stop or be
@@ -399,12 +401,29 @@ def check_accessibility(session):
         return None
 
     popup = wait_for(menu, "the context menu in the tree")
+    # The menu knows its place under the picture, the way a screen reader
+    # goes up from an item to the window.
+    parent = popup.get_parent()
+    expect(parent == picture and picture.get_child_at_index(popup.get_index_in_parent()) == popup,
+           "the menu's parent is %r, its index there %d" %
+           (parent and parent.get_role_name(), popup.get_index_in_parent()))
     items = [popup.get_child_at_index(i) for i in range(popup.get_child_count())]
+    # Opened from the keyboard, the first item that can be chosen has the
+    # focus; the items the arrow keys stop at can take it. Each item's Press
+    # is bound to "access key;;shortcut", AT-SPI's form, whose last part
+    # screen readers speak as its shortcut.
+    wait_for(lambda: items and items[0].get_state_set().contains(Atspi.StateType.FOCUSED),
+             "the menu's first item to have the focus")
+    told = {"enabled", "focusable", "focused"}
     offered = [(item.get_role(), item.get_name(),
-                item.get_state_set().contains(Atspi.StateType.ENABLED)) for item in items]
-    wanted = [(Atspi.Role.MENU_ITEM, "Undo", True), (Atspi.Role.MENU_ITEM, "Redo", False),
-              (Atspi.Role.MENU_ITEM, revert, False), (Atspi.Role.MENU_ITEM, details[0], True),
-              (Atspi.Role.MENU_ITEM, help[0], True)]
+                {s.value_nick for s in item.get_state_set().get_states()} & told,
+                Atspi.Action.get_key_binding(item, 0)) for item in items]
+    can_choose = {"enabled", "focusable"}
+    wanted = [(Atspi.Role.MENU_ITEM, "Undo", can_choose | {"focused"}, "U;;Ctrl+Z"),
+              (Atspi.Role.MENU_ITEM, "Redo", set(), "R;;Ctrl+Shift+Z"),
+              (Atspi.Role.MENU_ITEM, revert, set(), "V;;"),
+              (Atspi.Role.MENU_ITEM, details[0], can_choose, "D;;Ctrl+D"),
+              (Atspi.Role.MENU_ITEM, help[0], can_choose, "T;;Shift+F1")]
     expect(offered == wanted, "the context menu offers %r, not %r" % (offered, wanted))
     expect(do_action(items[0], "Press"), "Undo's Press was refused")
     wait_for(described(", after a brightness change of 150 % using DIB Sections."),
@@ -534,6 +553,10 @@ import orca.debug
 import orca.settings
 orca.settings.speechServerFactory = ""
 orca.debug.debugFile.reconfigure(line_buffering=True)
+# Orca says an item's place in its menu ("1 of 5") only with this
+# preference on (its "speak position" setting, off by default in Orca 43
+# and 48), as a user who wants to hear it sets it.
+orca.settings.enablePositionSpeaking = True
 """
 
 # A spoken text, which may run over several lines of the log, up to the
@@ -568,15 +591,20 @@ class Speech:
     def heard(self):
         return "\n".join("  Orca: %r" % line for line in self.lines) or "  (Orca said nothing)"
 
-    def wait(self, pattern, what, since, seconds=BOUND_SECONDS):
+    def wait(self, pattern, what, since, seconds=BOUND_SECONDS, joined=False):
         """The first line from index `since` on that matches `pattern`, within
-        a bound; a failure quotes all that Orca said."""
+        a bound; a failure quotes all that Orca said. With `joined`, the
+        pattern is matched against the lines from `since` on joined by
+        spaces, and the line where it first matches is returned: Orca 48
+        speaks a menu item's name, shortcut and place as lines of their own,
+        Orca 43 in two."""
         wanted = re.compile(pattern)
         deadline = time.monotonic() + seconds
         while True:
             self.update()
             for index in range(since, len(self.lines)):
-                if wanted.search(self.lines[index]):
+                said = " ".join(self.lines[since:index + 1]) if joined else self.lines[index]
+                if wanted.search(said):
                     return index
             if time.monotonic() > deadline:
                 kept = os.path.abspath("orca-debug.log")
@@ -741,15 +769,30 @@ def check_screen_reader(session):
         start = len(speech.lines)
         key(*keys)
         at = speech.wait(ANNOUNCED + said + r"\.?$", said, start)
-    # The picture's menu, opened from its key, and Revert chosen there.
+    # The picture's menu, opened from its key: each item the keys reach is
+    # said with its shortcut and its place in the menu, and Orca stays in the
+    # menu until Revert, chosen there, closes it (it does not go back to the
+    # window, whose title it would read).
     key("Tab")
     at = speech.wait(r"^Picture image", "the picture", at + 1)
     start = len(speech.lines)
     key("shift+F10")
-    at = speech.wait(r"^Undo", "the menu's first item", start)
-    # Down passes over Redo, which has nothing to do, to Revert.
-    key("Down", "Return", in_window=False)
-    at = speech.wait(ANNOUNCED + r"Reverted to the starting picture\.?$", "the revert", at)
+    at = speech.wait(r"(^| )Undo\.? Ctrl\+Z\.? 1 of 5\b", "the menu's first item, its shortcut "
+                     "and its place", start, joined=True)
+    # Up goes round to the last item, whose shortcut has no Ctrl in it (Orca
+    # 48 guesses one from a lone key binding by its Ctrl); Down comes back,
+    # and passes over Redo, which has nothing to do, to Revert, which has no
+    # shortcut.
+    key("Up", in_window=False)
+    at = speech.wait(r"(^| )What's This\?\.? Shift\+F1\.? 5 of 5\b", "the last item, its shortcut "
+                     "and its place", at + 1, joined=True)
+    key("Down", "Down", in_window=False)
+    at = speech.wait(r"(^| )Revert to the starting picture\.? 3 of 5\b", "Revert and its place",
+                     at + 1, joined=True)
+    key("Return", in_window=False)
+    at = speech.wait(ANNOUNCED + r"Reverted to the starting picture\.?$", "the revert", at + 1)
+    left = [line for line in speech.lines[start:at] if line.startswith(CAPTION)]
+    expect(not left, "Orca read the window while its menu was open; it said:\n" + speech.heard())
 
     # The text box, where the refused change is typed.
     key("Tab", "Tab")
