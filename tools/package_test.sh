@@ -13,7 +13,10 @@
 # 3. On Debian 13, in another copy: the cross build for arm64 (`dpkg
 #    --add-architecture arm64`, `dpkg-buildpackage -aarm64 -Pcross`), lintian
 #    on it and its contents (`dpkg -c`), which must hold the same files as the
-#    package of this machine's architecture. (Once on one release: what it
+#    package of this machine's architecture; then the arm64 package installed
+#    there and its program run under qemu-aarch64 on an Xvfb of 24 bits with
+#    no locale, whose window must show the sample picture exactly and which
+#    must print nothing. (Once on one release: what it
 #    proves, debian/rules and the build dependencies, is the same on both;
 #    Debian 12's cross build passes it too.)
 # 4. In another copy: the package installed as apt installs it by default,
@@ -124,6 +127,13 @@ cross_build_in_root() {
   fi
   echo "   $(grep -c . "$out/contents-arm64") entries, as in the $(dpkg --print-architecture) package"
   cp "$deb" "$out/"
+  # The arm64 libraries it depends on are there beside the machine's own,
+  # as the cross build's dependencies; the picture check is this machine's
+  # program and needs this machine's Qt.
+  step "The arm64 package installed; its window under qemu-aarch64 on Xvfb, with no locale: the sample picture, nothing printed"
+  apt_get_logged "$out/cross-apt.log" install -y --no-install-recommends xvfb x11-apps x11-utils \
+    libqt6gui6 "$out/$(basename "$deb")"
+  check_window "$out" "$out/arm64-window.xwd" "" /usr/bin/qemu-aarch64 || return 1
   step
 }
 
@@ -158,20 +168,22 @@ start_xvfb() {
 # Runs the installed program and waits, within bounds, for its window to show
 # the sample picture. Its home (caches, settings) is in the scratch folder, so
 # that what it writes there is not taken for a file of the package.
-#   check_window OUT DUMP [REFERENCE]
-# keeps the window's dump in DUMP; with REFERENCE, the whole window must be
-# the one that dump shows. The program runs with no locale, as the rest of
-# this check does, and must print nothing.
+#   check_window OUT DUMP [REFERENCE [EMULATOR]]
+# keeps the window's dump in DUMP; with REFERENCE (which may be empty), the
+# whole window must be the one that dump shows; with EMULATOR, the program
+# runs under it (a package of another architecture). The program runs with
+# no locale, as the rest of this check does, and must print nothing.
 check_window() {
-  local out=$1 dump=$2 reference=${3:-} caption="Zarvok's Brightness Example - DIB sections"
-  local scratch=$1/scratch display xvfb_pid program_pid window= said= i
+  local out=$1 dump=$2 reference=${3:-} emulator=${4:-}
+  local caption="Zarvok's Brightness Example - DIB sections"
+  local scratch=$1/scratch${emulator:+-emulated} display xvfb_pid program_pid window= said= i
   mkdir -p "$scratch/home"
   # A runtime folder of the user's own, as a desktop session has; without
   # it Qt says which one it takes instead.
   mkdir -p -m 700 "$scratch/runtime"
   start_xvfb "$scratch/xvfb.log" || return 1
-  HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime DISPLAY=$display /usr/bin/brightness-example \
-    >"$scratch/program.log" 2>&1 &
+  HOME=$scratch/home XDG_RUNTIME_DIR=$scratch/runtime DISPLAY=$display ${emulator:+"$emulator"} \
+    /usr/bin/brightness-example >"$scratch/program.log" 2>&1 &
   program_pid=$!
   for ((i = 0; i < 300; ++i)); do
     window=$(DISPLAY=$display xwininfo -name "$caption" 2>/dev/null | awk '/Window id:/ { print $4 }')
