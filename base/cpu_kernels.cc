@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -22,12 +23,14 @@ using Clock = std::chrono::steady_clock;
 
 // A timed round of one candidate lasts at least this long: the clock reads
 // in some tens of nanoseconds, and a fast kernel's sample can take less.
-constexpr std::chrono::nanoseconds kLeastRound{1500};
+constexpr std::chrono::nanoseconds kLeastRound{1000};
 // Rounds after the first, which calibrates each candidate's repetitions.
-constexpr int kRounds = 5;
+constexpr int kRounds = 3;
 // A candidate this many times slower than the best after two timings cannot
 // come within a few per cent of it by noise.
 constexpr double kHopelesslySlower = 3.0;
+// The most runs of a sample in one round.
+constexpr int kMostRepeats = 4096;
 
 // Seconds of `repeats` runs of candidate i.
 double Seconds(const RunCandidate& run, size_t i, int repeats) {
@@ -106,6 +109,18 @@ const KernelSetting& ProcessKernelSetting() {
   return setting;
 }
 
+void FillUnitPattern(std::span<uint8_t> bytes, size_t unit_bytes, uint8_t step) {
+  uint8_t unit = 0;
+  size_t k = 0;
+  for (uint8_t& byte : bytes) {
+    byte = static_cast<uint8_t>(unit + step * k);
+    if (++k == unit_bytes) {
+      k = 0;
+      ++unit;
+    }
+  }
+}
+
 std::vector<double> BestTimesOfRounds(size_t candidates, const RunCandidate& run) {
   std::vector<double> best(candidates, std::numeric_limits<double>::infinity());
   std::vector<int> repeats(candidates, 1);
@@ -113,28 +128,32 @@ std::vector<double> BestTimesOfRounds(size_t candidates, const RunCandidate& run
   // caches, and a processor's first instructions of a wider set in a process
   // can take far longer than any later ones (tens of microseconds, measured).
   for (size_t i = 0; i < candidates; ++i) run(i);
-  // Then how many runs make a round long enough to time; its times count.
+  // Then how many runs make a round long enough to time, from what the runs
+  // so far took; its times count.
+  const double least = std::chrono::duration<double>(kLeastRound).count();
   for (size_t i = 0; i < candidates; ++i) {
     double seconds = Seconds(run, i, 1);
-    while (seconds < std::chrono::duration<double>(kLeastRound).count() && repeats[i] < 4096) {
-      repeats[i] *= 2;
+    while (seconds < least && repeats[i] < kMostRepeats) {
+      const double enough = std::ceil(least / std::max(seconds, 1e-9) * repeats[i]);
+      repeats[i] = static_cast<int>(std::clamp(enough, 2.0 * repeats[i], double{kMostRepeats}));
       seconds = Seconds(run, i, repeats[i]);
     }
     best[i] = seconds / repeats[i];
   }
   // Each round starts with another candidate, so that none is always timed
-  // right after the same one. After the first, a candidate whose best is
-  // hopelessly slower than the best of all is timed no more.
+  // right after the same one. A candidate whose best after a round is
+  // hopelessly slower than the best of all is timed no more, and the rounds
+  // end when one is left.
   std::vector<bool> timed(candidates, true);
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kRounds && std::ranges::count(timed, true) > 1; ++round) {
     for (size_t k = 0; k < candidates; ++k) {
       const size_t i = (k + static_cast<size_t>(round)) % candidates;
       if (!timed[i]) continue;
       best[i] = std::min(best[i], Seconds(run, i, repeats[i]) / repeats[i]);
     }
-    if (round == 0) {
-      const double fastest = *std::min_element(best.begin(), best.end());
-      for (size_t i = 0; i < candidates; ++i) timed[i] = best[i] <= kHopelesslySlower * fastest;
+    const double fastest = *std::min_element(best.begin(), best.end());
+    for (size_t i = 0; i < candidates; ++i) {
+      timed[i] = timed[i] && best[i] <= kHopelesslySlower * fastest;
     }
   }
   return best;

@@ -23,6 +23,7 @@
 #define BASE_CPU_KERNELS_INTERNAL_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -67,9 +68,15 @@ KernelSetting KernelSettingOf(const char* value);
 // complaint, if any, is said.
 const KernelSetting& ProcessKernelSetting();
 
+// Fills `bytes`, seen as units of `unit_bytes` bytes, so that byte k of unit
+// u holds u + step * k (modulo 256): the pattern the checks run the kernels
+// on, which over 256 units holds every value in every byte of a unit.
+void FillUnitPattern(std::span<uint8_t> bytes, size_t unit_bytes, uint8_t step);
+
 // Seconds one run of candidate i takes, for each i < `candidates`, the best
 // of a few alternating rounds after an untimed run of each; a candidate that
-// is several times slower than the best after two rounds is not timed again.
+// is several times slower than the best after two rounds is not timed again,
+// and the rounds end when one candidate is left.
 using RunCandidate = std::function<void(size_t)>;
 std::vector<double> BestTimesOfRounds(size_t candidates, const RunCandidate& run);
 

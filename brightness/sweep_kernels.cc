@@ -76,9 +76,7 @@ bool AgreesWithPlain(BlockKernel candidate, BlockKernel plain) {
     // Filled once: a shorter block is a prefix of a longer one.
     const size_t most_span = (2 * kRows - 1) * kMostPixels * pixel_bytes;
     std::vector<uint8_t> before(2 * kWidestVector + 1 + most_span + kWidestVector);
-    for (size_t i = 0; i < before.size(); ++i) {
-      before[i] = static_cast<uint8_t>(i / pixel_bytes + 85 * (i % pixel_bytes));
-    }
+    base::internal::FillUnitPattern(before, pixel_bytes, 85);
     const auto address = reinterpret_cast<uintptr_t>(before.data());
     const size_t aligned = kWidestVector - address % kWidestVector;
     std::vector<uint8_t> by_candidate = before;

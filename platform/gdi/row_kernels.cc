@@ -103,9 +103,7 @@ bool AgreesWithPlain(RowKernel candidate, RowKernel plain, size_t src_pixel_byte
     // of a longer one.
     const size_t src_start = kWidestVector - src_address % kWidestVector + misalign;
     const size_t dst_start = 2 * kWidestVector - dst_address % kWidestVector + misalign;
-    for (size_t i = 0; src_start + i < src.size(); ++i) {
-      src[src_start + i] = static_cast<uint8_t>(i / src_pixel_bytes + 97 * (i % src_pixel_bytes));
-    }
+    base::internal::FillUnitPattern(std::span(src).subspan(src_start), src_pixel_bytes, 97);
     for (const size_t pixels : lengths) {
       const size_t dst_bytes = pixels * dst_pixel_bytes;
       const size_t compared = dst_start + dst_bytes + kWidestVector;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <ranges>
 #include <vector>
 
 #include "platform/gdi/store_compare_internal.h"
@@ -187,29 +188,29 @@ bool StoresAsPlain(StoreCompareKernel candidate, StoreCompareKernel plain, size_
   const size_t long_lengths = kLengths / dst_unit_bytes + 24;
   const size_t most_units = 256 + std::max(kLengths, long_lengths);
   constexpr uint8_t kGuardByte = 0xEE;
+  std::array<uint8_t, kWidestVector> guard;
+  guard.fill(kGuardByte);
   for (const size_t offset : {size_t{0}, size_t{1}}) {
     CheckBuffer src(most_units * src_unit_bytes, offset);
     // Byte k of source unit u holds u + 97 k: every value in every byte of a
     // unit over 256 units.
-    const std::span<uint8_t> all = src.Run(most_units * src_unit_bytes);
-    for (size_t i = 0; i < all.size(); ++i) {
-      all[i] = static_cast<uint8_t>(i / src_unit_bytes + 97 * (i % src_unit_bytes));
-    }
+    base::internal::FillUnitPattern(src.Run(most_units * src_unit_bytes), src_unit_bytes, 97);
     CheckBuffer fresh(most_units * dst_unit_bytes, offset);
     CheckBuffer old(most_units * dst_unit_bytes, offset);
-    CheckBuffer by_candidate(most_units * dst_unit_bytes, offset);
-    CheckBuffer by_plain(most_units * dst_unit_bytes, offset);
+    CheckBuffer out(most_units * dst_unit_bytes, offset);
     for (const size_t first_units : {size_t{0}, size_t{256}}) {
       const size_t last_units = first_units + (first_units == 0 ? kLengths : long_lengths);
       for (size_t units = first_units; units <= last_units; ++units) {
         const size_t bytes = units * dst_unit_bytes;
         const std::span<const uint8_t> row = src.Run(units * src_unit_bytes);
-        // What the run holds after the store, whatever it held.
+        // What the run holds after the store, whatever it held: the plain
+        // loop's bytes, which the candidate must write in every case.
+        const std::span<const uint8_t> stored = fresh.Run(bytes);
         plain(row, fresh.Run(bytes), fresh.Run(bytes));
         for (const OldBytes kind :
              {OldBytes::kSameAsNew, OldBytes::kEndsAndMiddleChanged, OldBytes::kAllChanged}) {
           const std::span<uint8_t> before = old.Run(bytes);
-          std::ranges::copy(fresh.Run(bytes), before.begin());
+          std::ranges::copy(stored, before.begin());
           const auto flip = [&](size_t unit) { before[unit * dst_unit_bytes] ^= 1; };
           if (units > 0 && kind == OldBytes::kEndsAndMiddleChanged) {
             flip(0);
@@ -218,16 +219,28 @@ bool StoresAsPlain(StoreCompareKernel candidate, StoreCompareKernel plain, size_
           } else if (kind == OldBytes::kAllChanged) {
             for (size_t u = 0; u < units; ++u) flip(u);
           }
+          // The units a store must find changed: from the first whose old
+          // bytes differ from the stored ones to the last.
+          ChangedRange changed;
+          if (!std::ranges::equal(before, stored)) {
+            const auto front = std::ranges::mismatch(before, stored).in1 - before.begin();
+            const auto back =
+                std::ranges::mismatch(before | std::views::reverse, stored | std::views::reverse)
+                    .in1 -
+                before.rbegin();
+            changed = PixelsOfBytes({static_cast<size_t>(front), bytes - static_cast<size_t>(back)},
+                                    dst_unit_bytes);
+          }
           // In place at odd lengths, apart at even ones.
           const bool in_place = units % 2 == 1;
-          const auto run = [&](StoreCompareKernel kernel, CheckBuffer& out) {
-            std::ranges::fill(out.Window(bytes), kGuardByte);
-            if (in_place) std::ranges::copy(before, out.Run(bytes).begin());
-            const std::span<uint8_t> dst = out.Run(bytes);
-            return kernel(row, in_place ? dst : before, dst);
-          };
-          if (run(candidate, by_candidate) != run(plain, by_plain) ||
-              !std::ranges::equal(by_candidate.Window(bytes), by_plain.Window(bytes))) {
+          const std::span<uint8_t> window = out.Window(bytes);
+          std::ranges::fill(window, kGuardByte);
+          const std::span<uint8_t> dst = out.Run(bytes);
+          if (in_place) std::ranges::copy(before, dst.begin());
+          if (candidate(row, in_place ? dst : before, dst) != changed ||
+              !std::ranges::equal(dst, stored) ||
+              !std::ranges::equal(window.first(kWidestVector), guard) ||
+              !std::ranges::equal(window.last(kWidestVector), guard)) {
             return false;
           }
         }

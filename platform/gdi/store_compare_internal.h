@@ -54,13 +54,14 @@ std::span<const StoreCompareVariant> CopyCompareVariants();
 // B, G, R triples into 32-bit pixels, the unused byte 0xFF; the unit a pixel.
 std::span<const StoreCompareVariant> Bgr24ToBgrx32CompareVariants();
 
-// Whether `candidate` writes exactly the bytes and returns exactly the
-// ranges that `plain` does, for units of src_unit_bytes into dst_unit_bytes:
-// on runs of every length from 0 to 80 units and from 256 on to 24 units past
-// a widest vector's (every tail past a whole number of vectors), on a 64-byte
-// boundary and one byte past it, in place at odd lengths and apart at even
-// ones, with no unit changed, the first, middle and last, and all; with guard
-// bytes around the destination that must stay as they are.
+// Whether `candidate` writes exactly the bytes that `plain` writes and
+// returns exactly the units whose old bytes differ from those, for units of
+// src_unit_bytes into dst_unit_bytes: on runs of every length from 0 to 80
+// units and from 256 on to 24 units past a widest vector's (every tail past a
+// whole number of vectors), on a 64-byte boundary and one byte past it, in
+// place at odd lengths and apart at even ones, with no unit changed, the
+// first, middle and last, and all; with guard bytes around the destination
+// that must stay as they are. The plain loop runs once for each length.
 bool StoresAsPlain(StoreCompareKernel candidate, StoreCompareKernel plain, size_t src_unit_bytes,
                    size_t dst_unit_bytes);
 
