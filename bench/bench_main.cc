@@ -51,7 +51,7 @@ std::string NameIn(std::span<const base::internal::KernelVariant<Kernel>> varian
 
 // The kernel the program chooses for each job, as context entries
 // `kernel_<job>`: the sweep's blocks and whole pictures at 3 and 4 bytes a
-// pixel, and each row conversion.
+// pixel, each row conversion and each store that compares.
 void AddChosenKernels() {
   using brightness::internal::SweepKernelFor;
   const auto sweep = brightness::internal::SweepKernels();
@@ -76,6 +76,11 @@ void AddChosenKernels() {
   benchmark::AddCustomContext("kernel_Rgb565ToBgr24",
                               NameIn(gdi::internal::Rgb565ToBgr24Variants(),
                                      ChosenRowKernel(RowConversion::kRgb565ToBgr24)));
+  benchmark::AddCustomContext("kernel_CopyCompare", NameIn(gdi::internal::CopyCompareVariants(),
+                                                           gdi::internal::ChosenCopyCompare()));
+  benchmark::AddCustomContext("kernel_Bgr24ToBgrx32Compare",
+                              NameIn(gdi::internal::Bgr24ToBgrx32CompareVariants(),
+                                     gdi::internal::ChosenBgr24ToBgrx32Compare()));
 }
 
 }  // namespace

@@ -278,16 +278,24 @@ StoreCompareKernel ChooseStoreCompareKernel(std::span<const StoreCompareVariant>
       setting);
 }
 
+StoreCompareKernel ChosenCopyCompare() {
+  static const StoreCompareKernel kernel = ChooseStoreCompareKernel(kCopyCompare, 1, 1);
+  return kernel;
+}
+
+StoreCompareKernel ChosenBgr24ToBgrx32Compare() {
+  static const StoreCompareKernel kernel = ChooseStoreCompareKernel(kBgr24ToBgrx32Compare, 3, 4);
+  return kernel;
+}
+
 ChangedRange CopyCompare(std::span<const uint8_t> src, std::span<const uint8_t> old,
                          std::span<uint8_t> dst) {
-  static const StoreCompareKernel kernel = ChooseStoreCompareKernel(kCopyCompare, 1, 1);
-  return kernel(src, old, dst);
+  return ChosenCopyCompare()(src, old, dst);
 }
 
 ChangedRange Bgr24ToBgrx32Compare(std::span<const uint8_t> src, std::span<const uint8_t> old,
                                   std::span<uint8_t> dst) {
-  static const StoreCompareKernel kernel = ChooseStoreCompareKernel(kBgr24ToBgrx32Compare, 3, 4);
-  return kernel(src, old, dst);
+  return ChosenBgr24ToBgrx32Compare()(src, old, dst);
 }
 
 }  // namespace gdi::internal

@@ -76,6 +76,10 @@ StoreCompareKernel ChooseStoreCompareKernel(
     std::span<const StoreCompareVariant> variants, size_t src_unit_bytes, size_t dst_unit_bytes,
     const base::internal::KernelSetting& setting = base::internal::ProcessKernelSetting());
 
+// The variant each job uses, chosen at the first call of either function.
+StoreCompareKernel ChosenCopyCompare();
+StoreCompareKernel ChosenBgr24ToBgrx32Compare();
+
 // The chosen variant of each, chosen on first use.
 ChangedRange CopyCompare(std::span<const uint8_t> src, std::span<const uint8_t> old,
                          std::span<uint8_t> dst);
