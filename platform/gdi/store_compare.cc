@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <ranges>
 #include <vector>
 
@@ -250,20 +251,24 @@ bool StoresAsPlain(StoreCompareKernel candidate, StoreCompareKernel plain, size_
   return true;
 }
 
-void RunStoreSample(StoreCompareKernel kernel, size_t src_unit_bytes, size_t dst_unit_bytes) {
-  // A row of the program's picture at 32 bits: 400 pixels of 4 bytes.
-  constexpr size_t kSampleBytes = 1600;
-  static const std::vector<uint8_t> src = [] {
-    std::vector<uint8_t> filled(kSampleBytes);
-    for (size_t i = 0; i < filled.size(); ++i) {
-      filled[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
-    }
-    return filled;
-  }();
-  static std::vector<uint8_t> dst(kSampleBytes);
-  const size_t units = kSampleBytes / std::max(src_unit_bytes, dst_unit_bytes);
-  const std::span<uint8_t> run = std::span(dst).first(units * dst_unit_bytes);
-  kernel(std::span(src).first(units * src_unit_bytes), run, run);
+StoreSample::StoreSample(size_t src_unit_bytes, size_t dst_unit_bytes)
+    : src_unit_bytes_(src_unit_bytes),
+      dst_unit_bytes_(dst_unit_bytes),
+      row_units_(kRowBytes / std::max(src_unit_bytes, dst_unit_bytes)),
+      src_(kRows * row_units_ * src_unit_bytes + src_unit_bytes),
+      dst_(kRows * row_units_ * dst_unit_bytes) {
+  for (size_t i = 0; i < src_.size(); ++i) src_[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+}
+
+void StoreSample::Run(StoreCompareKernel kernel) {
+  const size_t src_row = row_units_ * src_unit_bytes_;
+  const size_t dst_row = row_units_ * dst_unit_bytes_;
+  const size_t from = shifted_ ? src_unit_bytes_ : 0;
+  shifted_ = !shifted_;
+  for (size_t y = 0; y < kRows; ++y) {
+    const std::span<uint8_t> row = std::span(dst_).subspan(y * dst_row, dst_row);
+    kernel(std::span<const uint8_t>(src_).subspan(from + y * src_row, src_row), row, row);
+  }
 }
 
 StoreCompareKernel ChooseStoreCompareKernel(std::span<const StoreCompareVariant> variants,
@@ -274,7 +279,8 @@ StoreCompareKernel ChooseStoreCompareKernel(std::span<const StoreCompareVariant>
       [=](StoreCompareKernel candidate, StoreCompareKernel plain) {
         return StoresAsPlain(candidate, plain, src_unit_bytes, dst_unit_bytes);
       },
-      [=](StoreCompareKernel kernel) { RunStoreSample(kernel, src_unit_bytes, dst_unit_bytes); },
+      [sample = std::make_shared<StoreSample>(src_unit_bytes, dst_unit_bytes)](
+          StoreCompareKernel kernel) { sample->Run(kernel); },
       setting);
 }
 

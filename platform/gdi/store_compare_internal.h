@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "base/cpu_kernels_internal.h"
 
@@ -65,9 +66,28 @@ std::span<const StoreCompareVariant> Bgr24ToBgrx32CompareVariants();
 bool StoresAsPlain(StoreCompareKernel candidate, StoreCompareKernel plain, size_t src_unit_bytes,
                    size_t dst_unit_bytes);
 
-// One store of the job's sample, a row of the program's picture, in place:
-// what the choice times.
-void RunStoreSample(StoreCompareKernel kernel, size_t src_unit_bytes, size_t dst_unit_bytes);
+// The sample a job's choice times, made for the choice alone: rows of the
+// program's picture at 32 bits (400 pixels of 4 bytes) stored in place, one
+// call a row, as a write stores a picture's rows. Ten rows, so that they
+// come from the second-level cache, as a picture's rows do, more than from
+// the first; from a source one unit further on than the last run's, so that
+// each run changes every unit it overwrites, as a write at a flush point
+// changes pixels.
+class StoreSample {
+ public:
+  StoreSample(size_t src_unit_bytes, size_t dst_unit_bytes);
+  void Run(StoreCompareKernel kernel);
+
+ private:
+  static constexpr size_t kRowBytes = 1600;
+  static constexpr size_t kRows = 10;
+  size_t src_unit_bytes_;
+  size_t dst_unit_bytes_;
+  size_t row_units_;
+  std::vector<uint8_t> src_;
+  std::vector<uint8_t> dst_;
+  bool shifted_ = false;
+};
 
 // The variant of `variants` that the job uses (base/cpu_kernels_internal.h):
 // of those this CPU runs that store as the plain loop does, the fastest on
