@@ -1,9 +1,13 @@
 // Store-and-compare kernels for x86-64 AVX2: 32 bytes a vector, the bytes
-// that differ from the old found by a byte compare and its movemask. A run of
-// a vector or more ends with a last vector that overlaps the one before it,
-// so that no byte past the run is read or written; a shorter run goes through
-// the plain loop. In place, the overlapping vector reads back bytes already
-// stored, which compare equal: their change was found by the vector before.
+// that differ from the old found by a byte compare and its movemask. A run
+// that does not start on a vector boundary starts with a whole vector that
+// overlaps the first aligned one, and a run of a vector or more ends with one
+// or two vectors, the last overlapping the one before it, so that no byte
+// past the run is read or written; a shorter run goes through the plain loop.
+// As in the AVX-512 kernels, no load follows a store that overlaps it in part
+// (it would wait for the store to leave the store buffer): the last vectors'
+// old bytes are loaded before they are stored, and the first vector is stored
+// last. In place, overlapping vectors compare the same old bytes.
 #include "platform/gdi/store_compare_internal.h"
 
 #if defined(__x86_64__)
@@ -57,13 +61,10 @@ __attribute__((target("avx2"))) ChangedRange CopyCompareAvx2(std::span<const uin
   const uint8_t* o = old.data();
   uint8_t* d = dst.data();
   MaskBounds bounds;
-  size_t x = UnitsToAlignment(d, 1, kVector);
-  if (x > 0) {
-    const __m256i a = Load32(s);
-    const uint32_t mask = Differing(a, Load32(o));
-    Store32(d, a);
-    bounds.Note(mask, 0);
-  }
+  const size_t head = UnitsToAlignment(d, 1, kVector);
+  const __m256i first = Load32(s);
+  if (head > 0) bounds.Note(Differing(first, Load32(o)), 0);
+  size_t x = head;
   for (; x + 2 * kVector <= n; x += 2 * kVector) {
     const __m256i a = Load32(s + x);
     const __m256i b = Load32(s + x + kVector);
@@ -73,13 +74,21 @@ __attribute__((target("avx2"))) ChangedRange CopyCompareAvx2(std::span<const uin
     Store32(d + x + kVector, b);
     bounds.Note(mask, x);
   }
-  for (; x < n; x += kVector) {
-    x = std::min(x, n - kVector);
-    const __m256i a = Load32(s + x);
-    const uint32_t mask = Differing(a, Load32(o + x));
-    Store32(d + x, a);
-    bounds.Note(mask, x);
+  if (x < n) {
+    // Fewer than two vectors remain: the last ends the run, the one before
+    // it starts where the loop stopped.
+    const size_t last = n - kVector;
+    const size_t before_last = std::min(x, last);
+    const __m256i a = Load32(s + before_last);
+    const __m256i b = Load32(s + last);
+    const uint32_t mask_a = Differing(a, Load32(o + before_last));
+    const uint32_t mask_b = Differing(b, Load32(o + last));
+    Store32(d + before_last, a);
+    Store32(d + last, b);
+    bounds.Note(mask_a, before_last);
+    bounds.Note(mask_b, last);
   }
+  if (head > 0) Store32(d, first);
   return bounds.Range(1);
 }
 
@@ -93,13 +102,10 @@ __attribute__((target("avx2"))) ChangedRange Bgr24ToBgrx32CompareAvx2(std::span<
   const uint8_t* o = old.data();
   uint8_t* d = dst.data();
   MaskBounds bounds;
-  size_t x = UnitsToAlignment(d, 4, kVector);
-  if (x > 0) {
-    const __m256i a = SpreadEight(s);
-    const uint32_t mask = Differing(a, Load32(o));
-    Store32(d, a);
-    bounds.Note(mask, 0);
-  }
+  const size_t head = UnitsToAlignment(d, 4, kVector);
+  const __m256i first = SpreadEight(s);
+  if (head > 0) bounds.Note(Differing(first, Load32(o)), 0);
+  size_t x = head;
   for (; x + 2 * kPixels <= n; x += 2 * kPixels) {
     const __m256i a = SpreadEight(s + 3 * x);
     const __m256i b = SpreadEight(s + 3 * (x + kPixels));
@@ -109,13 +115,21 @@ __attribute__((target("avx2"))) ChangedRange Bgr24ToBgrx32CompareAvx2(std::span<
     Store32(d + 4 * x + kVector, b);
     bounds.Note(mask, 4 * x);
   }
-  for (; x < n; x += kPixels) {
-    x = std::min(x, n - kPixels);
-    const __m256i a = SpreadEight(s + 3 * x);
-    const uint32_t mask = Differing(a, Load32(o + 4 * x));
-    Store32(d + 4 * x, a);
-    bounds.Note(mask, 4 * x);
+  if (x < n) {
+    // Fewer than two groups remain: the last ends the run, the one before it
+    // starts where the loop stopped.
+    const size_t last = n - kPixels;
+    const size_t before_last = std::min(x, last);
+    const __m256i a = SpreadEight(s + 3 * before_last);
+    const __m256i b = SpreadEight(s + 3 * last);
+    const uint32_t mask_a = Differing(a, Load32(o + 4 * before_last));
+    const uint32_t mask_b = Differing(b, Load32(o + 4 * last));
+    Store32(d + 4 * before_last, a);
+    Store32(d + 4 * last, b);
+    bounds.Note(mask_a, 4 * before_last);
+    bounds.Note(mask_b, 4 * last);
   }
+  if (head > 0) Store32(d, first);
   return bounds.Range(4);
 }
 

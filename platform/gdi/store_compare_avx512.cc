@@ -2,11 +2,19 @@
 // the byte permutation of the conversion): 64 bytes a vector, the bytes that
 // differ from the old as a compare mask. Every load and store is of a whole
 // vector: on the AMD processors with AVX-512, a memory access under a
-// partial mask costs far more than one without. A run of a vector or more
-// ends with a last vector that overlaps the one before it, so that no byte
-// past the run is read or written; a shorter run goes to the AVX2 kernel. In
-// place, the overlapping vector reads back bytes already stored, which
-// compare equal: their change was found by the vector before.
+// partial mask costs far more than one without. A run that does not start on
+// a vector boundary starts with a whole vector that overlaps the first
+// aligned one, and a run of a vector or more ends with one or two vectors,
+// the last overlapping the one before it, so that no byte past the run is
+// read or written; a shorter run goes to the AVX2 kernel.
+//
+// No load follows a store that overlaps it in part: such a load waits until
+// the store has left the processor's store buffer (store-to-load forwarding
+// fails), which in place, where the old bytes are the destination's, would
+// cost a stall at each end of every run. The last vectors' old bytes are all
+// loaded before they are stored, and the first vector, whose old bytes are
+// loaded first, is stored last. In place, overlapping vectors therefore
+// compare the same old bytes and find the same changes.
 #include "platform/gdi/store_compare_internal.h"
 
 #if defined(__x86_64__)
@@ -57,13 +65,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ChangedRange CopyCompareA
   const uint8_t* o = old.data();
   uint8_t* d = dst.data();
   MaskBounds bounds;
-  size_t x = UnitsToAlignment(d, 1, kVector);
-  if (x > 0) {
-    const __m512i a = Load64(s);
-    const uint64_t mask = _mm512_cmpneq_epi8_mask(a, Load64(o));
-    Store64(d, a);
-    bounds.Note(mask, 0);
-  }
+  const size_t head = UnitsToAlignment(d, 1, kVector);
+  const __m512i first = Load64(s);
+  if (head > 0) bounds.Note(_mm512_cmpneq_epi8_mask(first, Load64(o)), 0);
+  size_t x = head;
   for (; x + 2 * kVector <= n; x += 2 * kVector) {
     const __m512i a = Load64(s + x);
     const __m512i b = Load64(s + x + kVector);
@@ -76,13 +81,22 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ChangedRange CopyCompareA
       bounds.Note(mask_b, x + kVector);
     }
   }
-  for (; x < n; x += kVector) {
-    x = std::min(x, n - kVector);
-    const __m512i a = Load64(s + x);
-    const uint64_t mask = _mm512_cmpneq_epi8_mask(a, Load64(o + x));
-    Store64(d + x, a);
-    bounds.Note(mask, x);
+  if (x < n) {
+    // Fewer than two vectors remain: the last vector ends the run and the
+    // one before it, where there is room for one, starts where the loop
+    // stopped.
+    const size_t last = n - kVector;
+    const size_t before_last = std::min(x, last);
+    const __m512i a = Load64(s + before_last);
+    const __m512i b = Load64(s + last);
+    const uint64_t mask_a = _mm512_cmpneq_epi8_mask(a, Load64(o + before_last));
+    const uint64_t mask_b = _mm512_cmpneq_epi8_mask(b, Load64(o + last));
+    Store64(d + before_last, a);
+    Store64(d + last, b);
+    bounds.Note(mask_a, before_last);
+    bounds.Note(mask_b, last);
   }
+  if (head > 0) Store64(d, first);
   return bounds.Range(1);
 }
 
@@ -101,13 +115,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ChangedRange Bgr24ToBgrx3
   uint8_t* d = dst.data();
   const __m512i spread = _mm512_loadu_si512(kSpread.data());
   MaskBounds bounds;
-  size_t x = UnitsToAlignment(d, 4, kVector);
-  if (x > 0) {
-    const __m512i out = Spread(spread, Load64(s));
-    const uint64_t mask = _mm512_cmpneq_epi8_mask(out, Load64(o));
-    Store64(d, out);
-    bounds.Note(mask, 0);
-  }
+  const size_t head = UnitsToAlignment(d, 4, kVector);
+  const __m512i first = Spread(spread, Load64(s));
+  if (head > 0) bounds.Note(_mm512_cmpneq_epi8_mask(first, Load64(o)), 0);
+  size_t x = head;
   for (; x + kLeast <= n; x += kPixels) {
     const __m512i out = Spread(spread, Load64(s + 3 * x));
     const uint64_t mask = _mm512_cmpneq_epi8_mask(out, Load64(o + 4 * x));
@@ -115,18 +126,25 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ChangedRange Bgr24ToBgrx3
     bounds.Note(mask, 4 * x);
   }
   if (x < n) {
-    const size_t tail = 3 * n - kVector;  // the row's last 64 bytes
+    // Fewer than kLeast pixels remain, two groups at most: the last ends the
+    // row and the one before it starts where the loop stopped, both
+    // permuted from the row's last 64 source bytes.
+    const size_t tail = 3 * n - kVector;
     const __m512i in = Load64(s + tail);
-    for (; x < n; x += kPixels) {
-      x = std::min(x, n - kPixels);
-      const __m512i index =
-          _mm512_add_epi8(spread, _mm512_set1_epi8(static_cast<char>(3 * x - tail)));
-      const __m512i out = Spread(index, in);
-      const uint64_t mask = _mm512_cmpneq_epi8_mask(out, Load64(o + 4 * x));
-      Store64(d + 4 * x, out);
-      bounds.Note(mask, 4 * x);
-    }
+    const size_t last = n - kPixels;
+    const size_t before_last = std::min(x, last);
+    const __m512i a = Spread(
+        _mm512_add_epi8(spread, _mm512_set1_epi8(static_cast<char>(3 * before_last - tail))), in);
+    const __m512i b =
+        Spread(_mm512_add_epi8(spread, _mm512_set1_epi8(static_cast<char>(3 * last - tail))), in);
+    const uint64_t mask_a = _mm512_cmpneq_epi8_mask(a, Load64(o + 4 * before_last));
+    const uint64_t mask_b = _mm512_cmpneq_epi8_mask(b, Load64(o + 4 * last));
+    Store64(d + 4 * before_last, a);
+    Store64(d + 4 * last, b);
+    bounds.Note(mask_a, 4 * before_last);
+    bounds.Note(mask_b, 4 * last);
   }
+  if (head > 0) Store64(d, first);
   return bounds.Range(4);
 }
 
