@@ -70,13 +70,17 @@ std::optional<HandleTable::WriteBase> HandleTable::Unshare(DeviceBitmap& bitmap,
         if (resemblance_ && resemblance_->Mentions(own)) resemblance_.reset();
         std::copy(shared->begin(), shared->end(), own->begin());
       }
-    } else if (own && resemblance_ && resemblance_->Pairs(own, shared)) {
-      base.apart = resemblance_->differs;
     } else {
-      if (!own) own = std::make_shared<std::vector<uint8_t>>(shared->size());
-      base.apart = {0, 0, bitmap.width, bitmap.height};
+      if (own && resemblance_ && resemblance_->Pairs(own, shared)) {
+        base.apart = resemblance_->differs;
+      } else {
+        if (!own) own = std::make_shared<std::vector<uint8_t>>(shared->size());
+        base.apart = {0, 0, bitmap.width, bitmap.height};
+      }
+      // Also when `apart` is empty: after the write the two buffers differ
+      // exactly where it changed pixels, which NoteWritten keeps.
+      base.before = shared;
     }
-    if (!base.apart.Empty()) base.before = shared;
     bitmap.bits = std::move(own);
   } catch (const std::bad_alloc&) {
     return std::nullopt;

@@ -117,7 +117,9 @@ class HandleTable {
   // bytes are not the picture the bitmap held and it compares with the same
   // pixels of `before` instead, the bytes the bitmap shared.
   struct WriteBase {
-    SharedBytes before;  // null when `apart` is empty
+    // The bytes the bitmap shared, for a write into shared bytes that covers
+    // every pixel; null for any other (it compares in place).
+    SharedBytes before;
     PixelRect apart;
   };
 
