@@ -137,6 +137,22 @@ Stored Store(StoreCompareKernel kernel, const Case& c, bool in_place) {
   return result;
 }
 
+// The same with the destination starting `alignment` bytes past a widest
+// vector's boundary, its guard bytes just around it.
+Stored StoreAligned(StoreCompareKernel kernel, const Case& c, bool in_place, size_t alignment) {
+  std::vector<uint8_t> buffer(c.old.size() + 3 * kGuardBytes, kGuard);
+  const auto address = reinterpret_cast<uintptr_t>(buffer.data()) + kGuardBytes;
+  const size_t start =
+      kGuardBytes + (alignment + kGuardBytes - address % kGuardBytes) % kGuardBytes;
+  const std::span<uint8_t> dst = std::span<uint8_t>(buffer).subspan(start, c.old.size());
+  if (in_place) std::ranges::copy(c.old, dst.begin());
+  const ChangedRange range = kernel(c.src, in_place ? dst : std::span<const uint8_t>(c.old), dst);
+  return {std::vector<uint8_t>(
+              buffer.begin() + static_cast<std::ptrdiff_t>(start - kGuardBytes),
+              buffer.begin() + static_cast<std::ptrdiff_t>(start + dst.size() + kGuardBytes)),
+          range};
+}
+
 void ExpectStored(const Stored& got, const Case& c) {
   for (size_t i = 0; i < kGuardBytes; ++i) {
     ASSERT_EQ(got.out[i], kGuard) << "byte " << kGuardBytes - i << " before the run";
@@ -205,6 +221,33 @@ TEST(StoreCompare, EveryKernelStoresTheModelsBytesAndFindsExactlyTheChangedUnits
                          std::to_string(static_cast<int>(pattern)) +
                          (in_place ? ", in place" : ", apart"));
             ExpectStored(Store(kernel, c, in_place), c);
+          }
+        }
+      }
+    }
+  });
+}
+
+// A run that starts off a vector boundary begins with a vector that overlaps
+// the first aligned one, and one of a vector or more ends with two that
+// overlap: at every destination address within a widest vector, in place,
+// where the overlapping vectors' old bytes are the destination's own, and
+// apart.
+TEST(StoreCompare, EveryKernelIsExactAtEveryDestinationAlignment) {
+  constexpr Changed kEnds[] = {Changed::kNone, Changed::kFirstAndLast, Changed::kMiddle};
+  ForEveryRunningKernel([&](const Job& job, StoreCompareKernel kernel, const std::string& name) {
+    for (size_t alignment = 0; alignment < kGuardBytes; ++alignment) {
+      // Off the units' own alignment only once: no kernel aligns to it.
+      if (alignment % job.dst_unit != 0 && alignment != 1) continue;
+      for (size_t units = 0; units <= kMaxUnits; ++units) {
+        for (const Changed pattern : kEnds) {
+          const Case c(job, units, 0, pattern, static_cast<unsigned>(3 * units + alignment));
+          for (const bool in_place : {false, true}) {
+            SCOPED_TRACE(name + ", " + std::to_string(units) + " units " +
+                         std::to_string(alignment) + " bytes past a vector boundary, pattern " +
+                         std::to_string(static_cast<int>(pattern)) +
+                         (in_place ? ", in place" : ", apart"));
+            ExpectStored(StoreAligned(kernel, c, in_place, alignment), c);
           }
         }
       }
