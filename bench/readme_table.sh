@@ -31,7 +31,7 @@ if [[ ${REUSE:-0} != 1 ]]; then
   cut -d' ' -f1-3 /proc/loadavg >"$work/load_before.txt"
   taskset -c "$cpu" "$build/bench/brightness-bench" "${repeat[@]}" \
     --benchmark_out="$work/brightness.json" \
-    --benchmark_filter='BM_Sweep/|BM_SweepWith/|BM_SweepKernel/|BM_KernelBound/|BM_Memcpy/|BM_CoreClock|ChangeParts/|BM_RowConversion/|BM_KernelChoices'
+    --benchmark_filter='BM_Sweep/|BM_SweepWith/|BM_SweepKernel/|BM_KernelBound/|BM_Memcpy/|BM_CoreClock|ChangeParts/|BM_RowConversion/|BM_KernelChoices|BM_FlushFloor/|BM_DIBChange/|BM_BitmapBitsChange/'
   # The first use's choice of every kernel, in 5 fresh processes.
   : >"$work/choices.json"
   for _ in 1 2 3 4 5; do
@@ -114,6 +114,9 @@ $b[0].context as $c |
       of(parts($n; $w; $h; 1); .read_x_memcpy); "×"; "≤ 1.3×"; 1.3),
   row("`\(parts($n; $w; $h; 1))`: each write back (c) over `memcpy` of the bitmap's bytes";
       of(parts($n; $w; $h; 1); .write_x_memcpy); "×"; "≤ 1.3×"; 1.3)),
+(["DIB", "BitmapBits"][] as $n | "BM_\($n)Change/400/300/32/1" as $c |
+  row("`\($c)`: the whole change, auto-redraw on, over the 17-copy floor (`BM_FlushFloor`, 17 copies of the bitmap's bytes, \(fig(of("BM_FlushFloor/400/300/32"; us).m)))";
+      of($c; .x_floor); "×"; "≤ 1.6×"; 1.6)),
 ([3, 4][] as $p |
   row("`BM_SweepKernel/avx2/400/300/\($p)`: the AVX2 kernel over its bound";
       of("BM_SweepKernel/avx2/400/300/\($p)"; .x_bound); "×"; "≤ 1.1×"; 1.1)),
