@@ -66,34 +66,6 @@ size_t WholeScanLineBytes(const DeviceBitmap& bitmap, int32_t count, size_t span
   return limit / line * line;
 }
 
-// Stores one run of `pixels` pixels of scan line `row`, starting at column
-// `column`, through `store(first, count, apart)`, which stores pixels
-// [first, first + count) of the run, comparing them in place or, when
-// `apart`, with the bytes the bitmap shared, and returns the changed ones
-// among them (counted from `first`). The columns of `base.apart` on its scan
-// lines are stored apart, the others in place. Returns the changed pixels'
-// rectangle.
-template <typename Store>
-PixelRect StoreRun(const internal::HandleTable::WriteBase& base, int64_t column, int64_t row,
-                   size_t pixels, Store store) {
-  size_t apart_first = pixels;
-  size_t apart_end = pixels;
-  if (row >= base.apart.top && row < base.apart.bottom) {
-    const auto clamp = [&](int64_t x) {
-      return static_cast<size_t>(std::clamp<int64_t>(x - column, 0, static_cast<int64_t>(pixels)));
-    };
-    apart_first = clamp(base.apart.left);
-    apart_end = std::max(apart_first, clamp(base.apart.right));
-  }
-  internal::ChangeBounds bounds;
-  if (apart_first > 0) bounds.Note(store(0, apart_first, false), 0);
-  if (apart_end > apart_first) {
-    bounds.Note(store(apart_first, apart_end - apart_first, true), apart_first);
-  }
-  if (apart_end < pixels) bounds.Note(store(apart_end, pixels - apart_end, false), apart_end);
-  return internal::RowRect(bounds.Range(), column, row);
-}
-
 // A half-open range [begin, end) of offsets into a source and destination
 // run of `length`, cut so that both stay inside [0, size).
 struct Span1D {
@@ -145,12 +117,12 @@ int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines, std::
   const size_t dib_stride = static_cast<size_t>(*stride);
   const size_t row_bytes = 3 * static_cast<size_t>(found->width);
   const size_t device_stride = static_cast<size_t>(found->width_bytes);
+  const std::span<const uint8_t> device(*found->bits);
   for (int64_t k = 0; k < count; ++k) {
     const size_t device_row = static_cast<size_t>(height - 1 - (first + k));
     const std::span<uint8_t> dst = bits.subspan(static_cast<size_t>(k) * dib_stride, dib_stride);
-    internal::DeviceRowToDib(
-        found->depth, std::span<const uint8_t>(*found->bits).subspan(device_row * device_stride),
-        dst, static_cast<size_t>(found->width));
+    internal::DeviceRowToDib(found->depth, device.subspan(device_row * device_stride), dst,
+                             static_cast<size_t>(found->width));
     std::fill(dst.begin() + static_cast<std::ptrdiff_t>(row_bytes), dst.end(), uint8_t{0});
   }
   return static_cast<int32_t>(count);
@@ -214,15 +186,12 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
           bits.subspan(dib_line * static_cast<size_t>(*stride) + dib_column, 3 * pixels);
       const std::span<uint8_t> line =
           std::span<uint8_t>(*target->bits).subspan(line_start, pixels * device_pixel);
-      const auto store = [&](size_t first, size_t count, bool apart) {
-        const std::span<uint8_t> dst = line.subspan(first * device_pixel, count * device_pixel);
-        const std::span<const uint8_t> old =
-            apart ? std::span<const uint8_t>(*base->before)
-                        .subspan(line_start + first * device_pixel, dst.size())
-                  : dst;
-        return internal::StoreDibRow(target->depth, source.subspan(3 * first), old, dst, count);
-      };
-      changed = changed.Hull(StoreRun(*base, first_column, device_row, pixels, store));
+      const std::span<const uint8_t> old =
+          base->apart ? std::span<const uint8_t>(*base->before).subspan(line_start, line.size())
+                      : line;
+      changed = changed.Hull(
+          internal::RowRect(internal::StoreDibRow(target->depth, source, old, line, pixels),
+                            first_column, device_row));
     }
     table->NoteWritten(*target, *base, changed);
     target->changed = target->changed.Hull(changed);
@@ -260,16 +229,13 @@ int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bi
   const size_t pixel_bytes = static_cast<size_t>(found->width) * pixel;
   PixelRect changed;
   for (size_t start = 0; start < bytes; start += line) {
-    const auto store = [&](size_t first, size_t run, bool apart) {
-      const size_t offset = start + first * pixel;
-      const std::span<uint8_t> dst = own.subspan(offset, run * pixel);
-      const std::span<const uint8_t> old =
-          apart ? std::span<const uint8_t>(*base->before).subspan(offset, dst.size()) : dst;
-      return internal::PixelsOfBytes(
-          internal::CopyCompare(bits.subspan(offset, dst.size()), old, dst), pixel);
-    };
-    changed = changed.Hull(StoreRun(*base, 0, static_cast<int64_t>(start / line),
-                                    static_cast<size_t>(found->width), store));
+    const std::span<uint8_t> dst = own.subspan(start, pixel_bytes);
+    const std::span<const uint8_t> old =
+        base->apart ? std::span<const uint8_t>(*base->before).subspan(start, pixel_bytes) : dst;
+    const internal::ChangedRange stored =
+        internal::CopyCompare(bits.subspan(start, pixel_bytes), old, dst);
+    changed = changed.Hull(internal::RowRect(internal::PixelsOfBytes(stored, pixel), 0,
+                                             static_cast<int64_t>(start / line)));
     std::copy_n(bits.begin() + static_cast<std::ptrdiff_t>(start + pixel_bytes), line - pixel_bytes,
                 own.begin() + static_cast<std::ptrdiff_t>(start + pixel_bytes));
   }

@@ -24,7 +24,9 @@
 // Copy-on-write: CopyBitmapBits makes one bitmap hold another's bytes
 // without copying them. Every call that writes a bitmap first makes its bytes
 // its own: a write that covers every byte takes a spare buffer and copies
-// nothing, any other copies the shared bytes. A bitmap is only ever seen to
+// into it no more than the pixels in which the spare is known to differ from
+// the shared bytes (none when it is not known to hold them), any other
+// copies the shared bytes. A bitmap is only ever seen to
 // hold its own picture; the sharing shows in costs and in how long
 // AccessBitmap's spans stay valid.
 //

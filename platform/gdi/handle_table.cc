@@ -11,6 +11,21 @@ namespace {
 // At most this many byte buffers that no bitmap uses are kept for reuse.
 constexpr size_t kMaxSpareBuffers = 4;
 
+// Copies the pixels `rect` of a bitmap of `geometry`'s size and depth from
+// `from` to `to`, each one scan line's run.
+void CopyPixels(const DeviceBitmap& geometry, const std::vector<uint8_t>& from,
+                const PixelRect& rect, std::vector<uint8_t>& to) {
+  if (rect.Empty()) return;
+  const size_t pixel = static_cast<size_t>(geometry.bits_per_pixel / 8);
+  const size_t line = static_cast<size_t>(geometry.width_bytes);
+  const size_t run = static_cast<size_t>(rect.right - rect.left) * pixel;
+  for (int32_t row = rect.top; row < rect.bottom; ++row) {
+    const size_t start = static_cast<size_t>(row) * line + static_cast<size_t>(rect.left) * pixel;
+    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(start), run,
+                to.begin() + static_cast<std::ptrdiff_t>(start));
+  }
+}
+
 }  // namespace
 
 std::mutex& HandleTable::Locked::Mutex() {
@@ -72,13 +87,13 @@ std::optional<HandleTable::WriteBase> HandleTable::Unshare(DeviceBitmap& bitmap,
       }
     } else {
       if (own && resemblance_ && resemblance_->Pairs(own, shared)) {
-        base.apart = resemblance_->differs;
+        CopyPixels(bitmap, *shared, resemblance_->differs, *own);
       } else {
         if (!own) own = std::make_shared<std::vector<uint8_t>>(shared->size());
-        base.apart = {0, 0, bitmap.width, bitmap.height};
+        base.apart = true;
       }
-      // Also when `apart` is empty: after the write the two buffers differ
-      // exactly where it changed pixels, which NoteWritten keeps.
+      // After the write the two buffers differ exactly where it changed
+      // pixels, which NoteWritten keeps.
       base.before = shared;
     }
     bitmap.bits = std::move(own);

@@ -113,29 +113,29 @@ class HandleTable {
   void Share(const DeviceBitmap& from, DeviceBitmap& to);
 
   // How a write into a bitmap finds what it changed: by comparing each pixel
-  // with the bytes it overwrites (in place), but within `apart`, where those
-  // bytes are not the picture the bitmap held and it compares with the same
-  // pixels of `before` instead, the bytes the bitmap shared.
+  // with the bytes it overwrites (in place), or, when `apart`, where the
+  // bitmap's new bytes do not hold its picture, with the same pixels of
+  // `before`, the bytes the bitmap shared.
   struct WriteBase {
     // The bytes the bitmap shared, for a write into shared bytes that covers
     // every pixel; null for any other (it compares in place).
     SharedBytes before;
-    PixelRect apart;
+    bool apart = false;
   };
 
   // Makes the bitmap's bytes its own before a write into them. A write that
   // covers every byte (`whole`) needs none of the old contents, so it gets a
-  // buffer of the right size without a copy: a spare, preferably one known to
-  // hold the shared picture but for a few pixels, which the write then reads
-  // apart (WriteBase). Any other write copies the shared bytes and compares
-  // in place. nullopt, and the bitmap as it was, when there is no memory for
-  // the buffer.
+  // buffer of the right size without a copy of the whole: a spare, preferably
+  // one known to hold the shared picture but for a few pixels, which are
+  // copied into it so that the write compares in place; else any spare or a
+  // new buffer, which the write reads apart everywhere (WriteBase). Any other
+  // write copies the shared bytes and compares in place. nullopt, and the
+  // bitmap as it was, when there is no memory for the buffer.
   std::optional<WriteBase> Unshare(DeviceBitmap& bitmap, bool whole);
 
   // Tells the table that a write that Unshare prepared with `base` changed
   // the pixels `changed` of the bitmap and nothing else (of every pixel, when
-  // it read apart everywhere). Called after every write into a bitmap's
-  // bytes.
+  // it read apart). Called after every write into a bitmap's bytes.
   void NoteWritten(const DeviceBitmap& bitmap, const WriteBase& base, const PixelRect& changed);
 
   // The spare buffers' bytes, and letting go of them.
