@@ -66,6 +66,20 @@ size_t WholeScanLineBytes(const DeviceBitmap& bitmap, int32_t count, size_t span
   return limit / line * line;
 }
 
+// Asks the processor to bring `run` into its caches ahead of its use. The
+// DIB's lines are bottom-up and the bitmap's top-down, so a call that goes
+// through the one in its order goes through the other from its last line to
+// its first, one line after another: the hardware prefetchers follow a run
+// within a line but fetch little of the line before it, which each line's
+// conversion then waits for unless it was asked for while the line after it
+// was converted.
+void Prefetch(std::span<const uint8_t> run) {
+  constexpr size_t kCacheLine = 64;
+  for (size_t offset = 0; offset < run.size(); offset += kCacheLine) {
+    __builtin_prefetch(run.data() + offset);
+  }
+}
+
 // A half-open range [begin, end) of offsets into a source and destination
 // run of `length`, cut so that both stay inside [0, size).
 struct Span1D {
@@ -120,6 +134,7 @@ int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines, std::
   const std::span<const uint8_t> device(*found->bits);
   for (int64_t k = 0; k < count; ++k) {
     const size_t device_row = static_cast<size_t>(height - 1 - (first + k));
+    if (k + 1 < count) Prefetch(device.subspan((device_row - 1) * device_stride, device_stride));
     const std::span<uint8_t> dst = bits.subspan(static_cast<size_t>(k) * dib_stride, dib_stride);
     internal::DeviceRowToDib(found->depth, device.subspan(device_row * device_stride), dst,
                              static_cast<size_t>(found->width));
@@ -184,6 +199,10 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
           device_column;
       const std::span<const uint8_t> source =
           bits.subspan(dib_line * static_cast<size_t>(*stride) + dib_column, 3 * pixels);
+      if (k + 1 < rows.end) {
+        Prefetch(
+            bits.subspan((dib_line - 1) * static_cast<size_t>(*stride) + dib_column, 3 * pixels));
+      }
       const std::span<uint8_t> line =
           std::span<uint8_t>(*target->bits).subspan(line_start, pixels * device_pixel);
       const std::span<const uint8_t> old =
