@@ -17,6 +17,15 @@
 // the same way, writing a picture that differs from the old one in every
 // pixel: in place (apart 0), or into other bytes than the old ones (apart 1),
 // as a write into a bitmap that shared its bytes does.
+//
+// BM_WriteBackLayout/<layout>/w/h writes a whole 24-bit DIB into 32-bit
+// device bytes, in place, in three layouts that add one at a time what a
+// write at a flush point meets: (0) the chosen store-and-compare kernel over
+// the DIB's rows in the buffer's order, into one buffer; (1) StretchDIBits
+// into one bitmap, which reads the DIB's lines bottom-up, the last first;
+// (2) StretchDIBits into two bitmaps in turn, as the writes into an image
+// that shares its bytes with its picture after every flush take the other
+// buffer each time. Each reports `x_memcpy` as the others do.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -272,6 +281,46 @@ bool RegisterStoreCompares() {
   return true;
 }
 const bool kStoreComparesRegistered = RegisterStoreCompares();
+
+void BM_WriteBackLayout(benchmark::State& state) {
+  const int64_t layout = state.range(0);
+  const Args args{static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)), 32};
+  Fixture fixtures[2] = {Fixture(args), Fixture(args)};
+  const auto height = static_cast<size_t>(args.height);
+  const size_t src_row = 3 * static_cast<size_t>(args.width);
+  const size_t dst_row = 4 * static_cast<size_t>(args.width);
+  std::vector<uint8_t> bits(dst_row * height);
+  bool other = false;
+  const auto run = [&] {
+    if (layout == 0) {
+      const std::span<const uint8_t> dib(fixtures[0].dib);
+      for (size_t y = 0; y < height; ++y) {
+        const std::span<uint8_t> row = std::span<uint8_t>(bits).subspan(y * dst_row, dst_row);
+        benchmark::DoNotOptimize(
+            gdi::internal::Bgr24ToBgrx32Compare(dib.subspan(y * src_row, src_row), row, row));
+      }
+    } else {
+      if (layout == 2) other = !other;
+      const Fixture& into = fixtures[other ? 1 : 0];
+      benchmark::DoNotOptimize(gdi::StretchDIBits(into.dc.get(), 0, 0, args.width, args.height, 0,
+                                                  0, args.width, args.height, fixtures[0].dib,
+                                                  into.info, gdi::DIB_RGB_COLORS, gdi::SRCCOPY));
+    }
+    benchmark::ClobberMemory();
+  };
+  run();
+  run();
+  for (auto _ : state) run();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(dst_row * height));
+  BaselineCopy& copy = BaselineCopy::Of(dst_row * height);
+  state.counters["x_memcpy"] = MedianRatio(run, [&] { copy.Run(); });
+}
+
+BENCHMARK(BM_WriteBackLayout)
+    ->ArgNames({"layout", "w", "h"})
+    ->ArgsProduct({{0, 1, 2}, {400}, {300}})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_DeviceCopy)->Apply(Sizes);
 BENCHMARK(BM_DibToDevice)->Apply(Sizes);
