@@ -25,7 +25,9 @@
 // into one bitmap, which reads the DIB's lines bottom-up, the last first;
 // (2) StretchDIBits into two bitmaps in turn, as the writes into an image
 // that shares its bytes with its picture after every flush take the other
-// buffer each time. Each reports `x_memcpy` as the others do.
+// buffer each time. Each reports `x_memcpy`, its time over a memcpy of the
+// device bytes, each timed after a call of its own (MedianRatioWarm), as the
+// writes of BM_…ChangeParts follow one another and their copy is measured.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -282,6 +284,32 @@ bool RegisterStoreCompares() {
 }
 const bool kStoreComparesRegistered = RegisterStoreCompares();
 
+// The median over rounds of the time of `subject` over that of a memcpy of
+// `copy`, each timed on its second call in a row, so that each finds in the
+// caches what its own last call left there, as one of a change's writes
+// after another does and as the copy it is measured against in
+// BM_…ChangeParts does.
+template <typename Subject>
+double MedianRatioWarm(Subject subject, BaselineCopy& copy) {
+  constexpr int kRounds = 101;
+  std::vector<double> ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    subject();
+    const Clock::time_point start = Clock::now();
+    subject();
+    const Clock::time_point middle = Clock::now();
+    copy.Run();
+    const Clock::time_point copied = Clock::now();
+    copy.Run();
+    const Clock::time_point end = Clock::now();
+    ratios.push_back(std::chrono::duration<double>(middle - start).count() /
+                     std::chrono::duration<double>(end - copied).count());
+  }
+  const auto median = ratios.begin() + kRounds / 2;
+  std::nth_element(ratios.begin(), median, ratios.end());
+  return *median;
+}
+
 void BM_WriteBackLayout(benchmark::State& state) {
   const int64_t layout = state.range(0);
   const Args args{static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)), 32};
@@ -313,8 +341,7 @@ void BM_WriteBackLayout(benchmark::State& state) {
   for (auto _ : state) run();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(dst_row * height));
-  BaselineCopy& copy = BaselineCopy::Of(dst_row * height);
-  state.counters["x_memcpy"] = MedianRatio(run, [&] { copy.Run(); });
+  state.counters["x_memcpy"] = MedianRatioWarm(run, BaselineCopy::Of(dst_row * height));
 }
 
 BENCHMARK(BM_WriteBackLayout)
