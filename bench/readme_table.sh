@@ -31,7 +31,7 @@ if [[ ${REUSE:-0} != 1 ]]; then
   cut -d' ' -f1-3 /proc/loadavg >"$work/load_before.txt"
   taskset -c "$cpu" "$build/bench/brightness-bench" "${repeat[@]}" \
     --benchmark_out="$work/brightness.json" \
-    --benchmark_filter='BM_Sweep/|BM_SweepWith/|BM_SweepKernel/|BM_KernelBound/|BM_Memcpy/|BM_CoreClock|ChangeParts/|BM_RowConversion/|BM_KernelChoices|BM_FlushFloor/|BM_DIBChange/|BM_BitmapBitsChange/'
+    --benchmark_filter='BM_Sweep/|BM_SweepWith/|BM_SweepKernel/|BM_KernelBound/|BM_Memcpy/|BM_CoreClock|ChangeParts/|BM_RowConversion/|BM_KernelChoices|BM_FlushFloor/|BM_DIBChange/|BM_BitmapBitsChange/|BM_WriteBackLayout/'
   # The first use's choice of every kernel, in 5 fresh processes.
   : >"$work/choices.json"
   for _ in 1 2 3 4 5; do
@@ -170,7 +170,9 @@ row("peak resident size, over the plain Qt program's (\($s | map(.program.peak_r
 "| change | auto-redraw | d | a | b | c (writes) | the change's own a / b / c | d / (a+b+c) | a / `memcpy` | c / `memcpy` each | b / pass without flush points | pass / bound | (a+b+c) / the change's own |",
 "|---|---|---|---|---|---|---|---|---|---|---|---|---|",
 (["DIB", "BitmapBits"][] as $n | sizes[] as [$w, $h] | [1, 0][] as $a | parts($n; $w; $h; $a) as $p |
-  "| \($n) \($w) × \($h) | \(["off", "on"][$a]) | \(fig(of($p; .whole_us).m)) | \(fig(of($p; .read_us).m)) | \(fig(of($p; .sweep_us).m)) | \(fig(of($p; .write_us).m)) (\(of($p; .writes).m)) | \(fig(of($p; .cost_read_us).m)) / \(fig(of($p; .cost_sweep_us).m)) / \(fig(of($p; .cost_write_us).m)) | \(cell(of($p; .x_parts))) | \(cell(of($p; .read_x_memcpy))) | \(cell(of($p; .write_x_memcpy))) | \(cell(of($p; .sweep_x_pass))) | \(cell(of($p; .pass_x_bound))) | \(cell(of($p; .x_cost))) |")
+  "| \($n) \($w) × \($h) | \(["off", "on"][$a]) | \(fig(of($p; .whole_us).m)) | \(fig(of($p; .read_us).m)) | \(fig(of($p; .sweep_us).m)) | \(fig(of($p; .write_us).m)) (\(of($p; .writes).m)) | \(fig(of($p; .cost_read_us).m)) / \(fig(of($p; .cost_sweep_us).m)) / \(fig(of($p; .cost_write_us).m)) | \(cell(of($p; .x_parts))) | \(cell(of($p; .read_x_memcpy))) | \(cell(of($p; .write_x_memcpy))) | \(cell(of($p; .sweep_x_pass))) | \(cell(of($p; .pass_x_bound))) | \(cell(of($p; .x_cost))) |"),
+"",
+"The DIB change's write at 400 × 300 by what it meets (`BM_WriteBackLayout/<layout>/400/300`, a whole 24-bit DIB into 32-bit device bytes in place, over `memcpy` of the device bytes timed as (c) is, median (range)): the kernel alone over the rows in order into one buffer \(cell(of("BM_WriteBackLayout/layout:0/w:400/h:300"; .x_memcpy))); `StretchDIBits` into one bitmap, the DIB's lines bottom-up \(cell(of("BM_WriteBackLayout/layout:1/w:400/h:300"; .x_memcpy))); `StretchDIBits` into two bitmaps in turn, as the copy-on-write's writes go \(cell(of("BM_WriteBackLayout/layout:2/w:400/h:300"; .x_memcpy)))."
 JQ
 
 begin='<!-- benchmark table: written by bench/readme_table.sh -->'
