@@ -5,17 +5,17 @@
 // The changes run with factor 1: the table is then the identity, so the
 // picture never saturates and every iteration does the same work on the same
 // bytes without reloading it (a table lookup costs the same whatever level
-// it gives). Each change row also reports `x_floor`, its time per change over
-// the floor's, the floor measured in this same run.
+// it gives). Each change row also reports `x_floor`, a change's time over
+// the floor's, the two timed back to back in alternating rounds (the median
+// of the rounds' ratios), so that the load of other programs on the machine
+// falls on both alike.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <map>
 #include <memory>
 
 #include "bench/baseline_buffers.h"
+#include "bench/median_ratio.h"
 #include "bench/picture_boxes.h"
 #include "bitmap/bitmap_bits.h"
 #include "bitmap/dib_transfer.h"
@@ -24,8 +24,6 @@
 #include "platform/surface/picture_box.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kFlushes = 17;  // 400 columns with auto-redraw on
 
@@ -42,35 +40,17 @@ void SeventeenCopies(BaselineCopy& copy) {
   for (int i = 0; i < kFlushes; ++i) copy.Run();
 }
 
-// Seconds for 17 copies of a picture of `bytes`, the best of several timed
-// runs, measured once per size.
-double FloorSeconds(size_t bytes) {
-  static std::map<size_t, double> floors;
-  const auto found = floors.find(bytes);
-  if (found != floors.end()) return found->second;
-  BaselineCopy& copy = BaselineCopy::Of(bytes);
-  double best = 1e9;
-  for (int run = 0; run < 200; ++run) {
-    const Clock::time_point start = Clock::now();
-    SeventeenCopies(copy);
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  floors[bytes] = best;
-  return best;
-}
-
 template <typename Change>
 void MeasureChange(benchmark::State& state, Change change) {
-  const double floor = FloorSeconds(PictureBytes(state.range(0), state.range(1), state.range(2)));
   const std::unique_ptr<surface::PictureBox> box = MakeBox(state);
-  const Clock::time_point start = Clock::now();
-  for (auto _ : state) {
+  const auto once = [&] {
     change(*box);
     benchmark::ClobberMemory();
-  }
-  const double per_change = std::chrono::duration<double>(Clock::now() - start).count() /
-                            static_cast<double>(state.iterations());
-  state.counters["x_floor"] = per_change / floor;
+  };
+  for (auto _ : state) once();
+  BaselineCopy& copy =
+      BaselineCopy::Of(PictureBytes(state.range(0), state.range(1), state.range(2)));
+  state.counters["x_floor"] = MedianRatio(once, [&copy] { SeventeenCopies(copy); });
 }
 
 void BM_DIBChange(benchmark::State& state) {
