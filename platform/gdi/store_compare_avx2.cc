@@ -62,8 +62,11 @@ __attribute__((target("avx2"))) ChangedRange CopyCompareAvx2(std::span<const uin
   uint8_t* d = dst.data();
   MaskBounds bounds;
   const size_t head = UnitsToAlignment(d, 1, kVector);
-  const __m256i first = Load32(s);
-  if (head > 0) bounds.Note(Differing(first, Load32(o)), 0);
+  __m256i first = _mm256_setzero_si256();
+  if (head > 0) {
+    first = Load32(s);
+    bounds.Note(Differing(first, Load32(o)), 0);
+  }
   size_t x = head;
   for (; x + 2 * kVector <= n; x += 2 * kVector) {
     const __m256i a = Load32(s + x);
@@ -74,19 +77,22 @@ __attribute__((target("avx2"))) ChangedRange CopyCompareAvx2(std::span<const uin
     Store32(d + x + kVector, b);
     bounds.Note(mask, x);
   }
-  if (x < n) {
-    // Fewer than two vectors remain: the last ends the run, the one before
-    // it starts where the loop stopped.
-    const size_t last = n - kVector;
-    const size_t before_last = std::min(x, last);
-    const __m256i a = Load32(s + before_last);
+  // Fewer than two vectors remain: the last ends the run, and the one before
+  // it, where more than one remains, starts where the loop stopped.
+  const size_t last = n - kVector;
+  if (x < last) {
+    const __m256i a = Load32(s + x);
     const __m256i b = Load32(s + last);
-    const uint32_t mask_a = Differing(a, Load32(o + before_last));
+    const uint32_t mask_a = Differing(a, Load32(o + x));
     const uint32_t mask_b = Differing(b, Load32(o + last));
-    Store32(d + before_last, a);
+    Store32(d + x, a);
     Store32(d + last, b);
-    bounds.Note(mask_a, before_last);
+    bounds.Note(mask_a, x);
     bounds.Note(mask_b, last);
+  } else if (x < n) {
+    const __m256i b = Load32(s + last);
+    bounds.Note(Differing(b, Load32(o + last)), last);
+    Store32(d + last, b);
   }
   if (head > 0) Store32(d, first);
   return bounds.Range(1);
@@ -103,8 +109,11 @@ __attribute__((target("avx2"))) ChangedRange Bgr24ToBgrx32CompareAvx2(std::span<
   uint8_t* d = dst.data();
   MaskBounds bounds;
   const size_t head = UnitsToAlignment(d, 4, kVector);
-  const __m256i first = SpreadEight(s);
-  if (head > 0) bounds.Note(Differing(first, Load32(o)), 0);
+  __m256i first = _mm256_setzero_si256();
+  if (head > 0) {
+    first = SpreadEight(s);
+    bounds.Note(Differing(first, Load32(o)), 0);
+  }
   size_t x = head;
   for (; x + 2 * kPixels <= n; x += 2 * kPixels) {
     const __m256i a = SpreadEight(s + 3 * x);
@@ -115,19 +124,22 @@ __attribute__((target("avx2"))) ChangedRange Bgr24ToBgrx32CompareAvx2(std::span<
     Store32(d + 4 * x + kVector, b);
     bounds.Note(mask, 4 * x);
   }
-  if (x < n) {
-    // Fewer than two groups remain: the last ends the run, the one before it
-    // starts where the loop stopped.
-    const size_t last = n - kPixels;
-    const size_t before_last = std::min(x, last);
-    const __m256i a = SpreadEight(s + 3 * before_last);
+  // Fewer than two groups remain: the last ends the run, and the one before
+  // it, where more than one remains, starts where the loop stopped.
+  const size_t last = n - kPixels;
+  if (x < last) {
+    const __m256i a = SpreadEight(s + 3 * x);
     const __m256i b = SpreadEight(s + 3 * last);
-    const uint32_t mask_a = Differing(a, Load32(o + 4 * before_last));
+    const uint32_t mask_a = Differing(a, Load32(o + 4 * x));
     const uint32_t mask_b = Differing(b, Load32(o + 4 * last));
-    Store32(d + 4 * before_last, a);
+    Store32(d + 4 * x, a);
     Store32(d + 4 * last, b);
-    bounds.Note(mask_a, 4 * before_last);
+    bounds.Note(mask_a, 4 * x);
     bounds.Note(mask_b, 4 * last);
+  } else if (x < n) {
+    const __m256i b = SpreadEight(s + 3 * last);
+    bounds.Note(Differing(b, Load32(o + 4 * last)), 4 * last);
+    Store32(d + 4 * last, b);
   }
   if (head > 0) Store32(d, first);
   return bounds.Range(4);

@@ -66,8 +66,11 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ChangedRange CopyCompareA
   uint8_t* d = dst.data();
   MaskBounds bounds;
   const size_t head = UnitsToAlignment(d, 1, kVector);
-  const __m512i first = Load64(s);
-  if (head > 0) bounds.Note(_mm512_cmpneq_epi8_mask(first, Load64(o)), 0);
+  __m512i first = _mm512_setzero_si512();
+  if (head > 0) {
+    first = Load64(s);
+    bounds.Note(_mm512_cmpneq_epi8_mask(first, Load64(o)), 0);
+  }
   size_t x = head;
   for (; x + 2 * kVector <= n; x += 2 * kVector) {
     const __m512i a = Load64(s + x);
@@ -81,20 +84,22 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ChangedRange CopyCompareA
       bounds.Note(mask_b, x + kVector);
     }
   }
-  if (x < n) {
-    // Fewer than two vectors remain: the last vector ends the run and the
-    // one before it, where there is room for one, starts where the loop
-    // stopped.
-    const size_t last = n - kVector;
-    const size_t before_last = std::min(x, last);
-    const __m512i a = Load64(s + before_last);
+  // Fewer than two vectors remain: the last vector ends the run, and the one
+  // before it, where more than one remains, starts where the loop stopped.
+  const size_t last = n - kVector;
+  if (x < last) {
+    const __m512i a = Load64(s + x);
     const __m512i b = Load64(s + last);
-    const uint64_t mask_a = _mm512_cmpneq_epi8_mask(a, Load64(o + before_last));
+    const uint64_t mask_a = _mm512_cmpneq_epi8_mask(a, Load64(o + x));
     const uint64_t mask_b = _mm512_cmpneq_epi8_mask(b, Load64(o + last));
-    Store64(d + before_last, a);
+    Store64(d + x, a);
     Store64(d + last, b);
-    bounds.Note(mask_a, before_last);
+    bounds.Note(mask_a, x);
     bounds.Note(mask_b, last);
+  } else if (x < n) {
+    const __m512i b = Load64(s + last);
+    bounds.Note(_mm512_cmpneq_epi8_mask(b, Load64(o + last)), last);
+    Store64(d + last, b);
   }
   if (head > 0) Store64(d, first);
   return bounds.Range(1);
@@ -116,8 +121,11 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ChangedRange Bgr24ToBgrx3
   const __m512i spread = _mm512_loadu_si512(kSpread.data());
   MaskBounds bounds;
   const size_t head = UnitsToAlignment(d, 4, kVector);
-  const __m512i first = Spread(spread, Load64(s));
-  if (head > 0) bounds.Note(_mm512_cmpneq_epi8_mask(first, Load64(o)), 0);
+  __m512i first = spread;
+  if (head > 0) {
+    first = Spread(spread, Load64(s));
+    bounds.Note(_mm512_cmpneq_epi8_mask(first, Load64(o)), 0);
+  }
   size_t x = head;
   for (; x + kLeast <= n; x += kPixels) {
     const __m512i out = Spread(spread, Load64(s + 3 * x));
@@ -127,22 +135,27 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) ChangedRange Bgr24ToBgrx3
   }
   if (x < n) {
     // Fewer than kLeast pixels remain, two groups at most: the last ends the
-    // row and the one before it starts where the loop stopped, both
-    // permuted from the row's last 64 source bytes.
+    // row, and the one before it, where more than one group remains, starts
+    // where the loop stopped; both are permuted from the row's last 64
+    // source bytes.
     const size_t tail = 3 * n - kVector;
     const __m512i in = Load64(s + tail);
     const size_t last = n - kPixels;
-    const size_t before_last = std::min(x, last);
-    const __m512i a = Spread(
-        _mm512_add_epi8(spread, _mm512_set1_epi8(static_cast<char>(3 * before_last - tail))), in);
     const __m512i b =
         Spread(_mm512_add_epi8(spread, _mm512_set1_epi8(static_cast<char>(3 * last - tail))), in);
-    const uint64_t mask_a = _mm512_cmpneq_epi8_mask(a, Load64(o + 4 * before_last));
-    const uint64_t mask_b = _mm512_cmpneq_epi8_mask(b, Load64(o + 4 * last));
-    Store64(d + 4 * before_last, a);
-    Store64(d + 4 * last, b);
-    bounds.Note(mask_a, 4 * before_last);
-    bounds.Note(mask_b, 4 * last);
+    if (x < last) {
+      const __m512i a =
+          Spread(_mm512_add_epi8(spread, _mm512_set1_epi8(static_cast<char>(3 * x - tail))), in);
+      const uint64_t mask_a = _mm512_cmpneq_epi8_mask(a, Load64(o + 4 * x));
+      const uint64_t mask_b = _mm512_cmpneq_epi8_mask(b, Load64(o + 4 * last));
+      Store64(d + 4 * x, a);
+      Store64(d + 4 * last, b);
+      bounds.Note(mask_a, 4 * x);
+      bounds.Note(mask_b, 4 * last);
+    } else {
+      bounds.Note(_mm512_cmpneq_epi8_mask(b, Load64(o + 4 * last)), 4 * last);
+      Store64(d + 4 * last, b);
+    }
   }
   if (head > 0) Store64(d, first);
   return bounds.Range(4);
