@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QFocusFrame>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPoint>
@@ -149,7 +150,9 @@ class AccessibleForm final : public QAccessibleWidget {
     std::vector<QWidget*> children = static_cast<const Form*>(widget())->ControlsInTabOrder();
     for (QObject* object : widget()->children()) {
       auto* other = qobject_cast<QWidget*>(object);
-      if (other == nullptr || other->isWindow()) continue;
+      // The focus ring is drawing, no object of its own, as Qt too leaves
+      // focus frames out.
+      if (other == nullptr || other->isWindow() || qobject_cast<QFocusFrame*>(other)) continue;
       if (std::find(children.begin(), children.end(), other) == children.end()) {
         children.push_back(other);
       }

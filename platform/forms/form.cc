@@ -21,6 +21,7 @@
 
 #include "platform/forms/accessibility.h"
 #include "platform/forms/command_button.h"
+#include "platform/forms/focus_ring.h"
 #include "platform/forms/help_popup.h"
 #include "platform/forms/picture_box_widget.h"
 #include "platform/forms/text_box.h"
@@ -217,6 +218,7 @@ Form::Form(const FormDescription& description, ErrorReporter reporter, Announcer
     }
   }
   SetTabOrder();
+  new FocusRing(*this);
 }
 
 QWidget& Form::Control(std::string_view name) const {

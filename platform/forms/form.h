@@ -4,8 +4,9 @@
 // reports it, so the handlers catch nothing and the program goes on, also
 // when memory runs out. Commands that are no control of the stored window
 // (taking a change back) are offered in a control's context menu and by
-// their shortcuts. The picture boxes' drawings can be held on the screen for
-// a while each, so that a change can be watched.
+// their shortcuts. The control with the focus is ringed (FocusRing). The
+// picture boxes' drawings can be held on the screen for a while each, so
+// that a change can be watched.
 #ifndef PLATFORM_FORMS_FORM_H_
 #define PLATFORM_FORMS_FORM_H_
 

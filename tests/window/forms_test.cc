@@ -1,11 +1,13 @@
 // The forms layer: descriptions and their checks, stored colours and values,
-// error messages and their report in a modal box, and the picture box
-// widget's painting at both device depths.
+// error messages and their report in a modal box, the ring around the
+// focused control, and the picture box widget's painting at both device
+// depths.
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QFocusFrame>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 
 #include "base/errors.h"
 #include "brightness/errors.h"
+#include "platform/forms/focus_ring.h"
 #include "platform/forms/form.h"
 #include "platform/forms/form_description.h"
 #include "platform/forms/picture_box_widget.h"
@@ -288,6 +291,62 @@ class FormsTest : public QObject {
     QCOMPARE(forms::ColorFromOle(forms::kSystemWindowText, palette), palette.color(QPalette::Text));
     QVERIFY_THROWS_EXCEPTION(base::Error,
                              static_cast<void>(forms::ColorFromOle(0x80000063, palette)));
+  }
+
+  // The control with the focus is ringed outside a gap of the form's
+  // background: in white on this form's dark one. The ring follows Tab, and
+  // goes while the focus is in another window.
+  void FocusRingFollowsTheFocus() {
+    forms::Form form(kForm, [](QWidget&, const QString&) {});
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const auto* ring = form.findChild<QFocusFrame*>();
+    QVERIFY(ring != nullptr);
+    constexpr int kMargin = forms::FocusRing::kGap + forms::FocusRing::kThickness;
+    const QRgb background = forms::ColorFromOle(kForm.back_color, QPalette()).rgb();
+    for (const char* name : {"Picture1", "Cmd", "Chk", "Picture1"}) {
+      QWidget& control = form.Control(name);
+      QVERIFY(QTest::qWaitFor([&] { return control.hasFocus() && ring->isVisible(); }));
+      const QRect around = control.geometry();
+      QCOMPARE(ring->geometry(), around.adjusted(-kMargin, -kMargin, kMargin, kMargin));
+      // Across the right side: the control's edge, the gap, the ring, beyond.
+      const QImage shown = form.grab().toImage();
+      const int y = around.center().y();
+      QCOMPARE(shown.pixel(around.right() + 1, y), background);
+      for (int x = around.right() + 2; x <= around.right() + kMargin; ++x) {
+        QCOMPARE(shown.pixel(x, y), qRgb(255, 255, 255));
+      }
+      QCOMPARE(shown.pixel(around.right() + kMargin + 1, y), background);
+      QTest::keyClick(&control, Qt::Key_Tab);
+    }
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(QTest::qWaitFor([&] { return !ring->isVisible(); }));
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(QTest::qWaitFor([&] { return ring->isVisible(); }));
+    QCOMPARE(ring->widget(), form.focusWidget());
+  }
+
+  // The ring is black or white, whichever stands out more from the
+  // background.
+  void FocusRingColor_data() {
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("ring");
+    QTest::newRow("the window's grey") << QColor(192, 192, 192) << QColor(Qt::black);
+    QTest::newRow("white") << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("black") << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("dark blue") << QColor(0, 0, 128) << QColor(Qt::white);
+    // To either side of the grey from which black and white stand out alike.
+    QTest::newRow("mid grey, lighter") << QColor(118, 118, 118) << QColor(Qt::black);
+    QTest::newRow("mid grey, darker") << QColor(117, 117, 117) << QColor(Qt::white);
+  }
+  void FocusRingColor() {
+    QFETCH(QColor, background);
+    QFETCH(QColor, ring);
+    QCOMPARE(forms::FocusRing::ColorOn(background), ring);
   }
 
   void CheckBoxValues() {
