@@ -14,6 +14,12 @@
 #include "window/method_costs.h"
 
 namespace window {
+namespace {
+
+// Shows the tooltip of the control with the focus.
+constexpr QKeyCombination kHelpKey = Qt::SHIFT | Qt::Key_F1;
+
+}  // namespace
 
 frmBrightness::frmBrightness(forms::ErrorReporter reporter, forms::Announcer announcer)
     : forms::Form(FrmBrightnessDescription(), std::move(reporter), std::move(announcer)),
@@ -30,7 +36,7 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter, forms::Announcer ann
   AddCommand("Picture1", QStringLiteral("&Details…"), {QKeySequence(Qt::CTRL | Qt::Key_D)},
              [this] { ShowDetails(); });
   // The tooltip of the control with the focus, from the keyboard.
-  AddCommand("Picture1", QStringLiteral("What's &This?"), {QKeySequence(Qt::SHIFT | Qt::Key_F1)},
+  AddCommand("Picture1", QStringLiteral("What's &This?"), {QKeySequence(kHelpKey)},
              [this] { ShowHelp(); });
   // The window's texts are in British English; assistive tools read the
   // language from the controls.
@@ -120,7 +126,8 @@ void frmBrightness::ShowCosts() {
     const MethodFigures own_figures{methods[own].name, last_costs_[own]};
     const MethodFigures other_figures{methods[other].name, last_costs_[other]};
     QWidget& button = Control(methods[own].button);
-    button.setToolTip(CostToolTip(methods[own].how_it_works, own_figures, other_figures));
+    button.setToolTip(
+        CostToolTip(QKeySequence(kHelpKey), methods[own].how_it_works, own_figures, other_figures));
   }
 }
 

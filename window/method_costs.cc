@@ -89,17 +89,20 @@ QString Milliseconds(std::chrono::nanoseconds time) {
       QString::number(milliseconds, 'f', milliseconds < 9.995 ? 2 : 1));
 }
 
-QString CostToolTip(std::string_view how_it_works, const MethodFigures& own,
-                    const MethodFigures& other) {
+QString CostToolTip(const QKeySequence& help_key, std::string_view how_it_works,
+                    const MethodFigures& own, const MethodFigures& other) {
   // Qt wraps a rich-text tooltip, but narrower than its font reads well
   // when the text is short; a table is the width that rich text keeps.
   const int width =
       QFontMetrics(QToolTip::font()).horizontalAdvance(QLatin1Char('x')) * kExplanationWidth;
-  QString text =
-      QStringLiteral(
-          "<table width='%1' cellspacing='0' cellpadding='0'><tr><td>%2</td></tr></table>")
-          .arg(width)
-          .arg(FromView(how_it_works).toHtmlEscaped());
+  // Seen with the mouse, the first line tells that the keyboard shows it too.
+  const QString keyboard_route = QStringLiteral("%1 shows this from the keyboard.")
+                                     .arg(help_key.toString(QKeySequence::NativeText));
+  QString text = QStringLiteral(
+                     "<table width='%1' cellspacing='0' cellpadding='0'><tr><td>%2</td></tr>"
+                     "<tr><td style='padding-top:3px'>%3</td></tr></table>")
+                     .arg(width)
+                     .arg(keyboard_route.toHtmlEscaped(), FromView(how_it_works).toHtmlEscaped());
   if (!own.last && !other.last) return text;
   text += Table(own, other);
   const QString comparison = Comparison(own, other);

@@ -3,11 +3,13 @@
 // one side by side, in the parts a change is timed by (reading, sweep,
 // writing back, their sum as the method's own time, and apart from it the
 // drawing on the screen and the number of drawings). The tooltip is rich
-// text, which Qt wraps to a readable width. What a screen reader says when
+// text, which Qt wraps to a readable width; its first line names the key
+// that shows it from the keyboard. What a screen reader says when
 // a change is done is one short sentence of its own time and drawings.
 #ifndef WINDOW_METHOD_COSTS_H_
 #define WINDOW_METHOD_COSTS_H_
 
+#include <QKeySequence>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -23,9 +25,10 @@ struct MethodFigures {
   std::optional<bitmap::ChangeCost> last;
 };
 
-// The tooltip of `own`'s button, which works as `how_it_works` says.
-[[nodiscard]] QString CostToolTip(std::string_view how_it_works, const MethodFigures& own,
-                                  const MethodFigures& other);
+// The tooltip of `own`'s button, which works as `how_it_works` says, and
+// which `help_key` shows from the keyboard.
+[[nodiscard]] QString CostToolTip(const QKeySequence& help_key, std::string_view how_it_works,
+                                  const MethodFigures& own, const MethodFigures& other);
 // What is said when the change named `change` ("Brightness 150 % by DIB
 // Sections") is done: "Brightness 150 % by DIB Sections: own time 0.70 ms,
 // 17 drawings".

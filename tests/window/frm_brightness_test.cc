@@ -138,6 +138,9 @@ QString FromView(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The first line of a button's tooltip, as PlainText reads it.
+constexpr char kKeyboardRoute[] = "Shift+F1 shows this from the keyboard.\n";
+
 // What a rich text reads as, without its markup.
 QString PlainText(const QString& rich_text) {
   QTextDocument document;
@@ -578,7 +581,9 @@ class FrmBrightnessTest : public QObject {
     for (const window::MethodHelp& method : methods) {
       QWidget& button = w.form.Control(method.button);
       QVERIFY(Qt::mightBeRichText(button.toolTip()));
-      QCOMPARE(PlainText(button.toolTip()).trimmed(), FromView(method.how_it_works));
+      // The first line names the key that shows the tooltip from the keyboard.
+      QCOMPARE(PlainText(button.toolTip()).trimmed(),
+               QLatin1String(kKeyboardRoute) + FromView(method.how_it_works));
       QCOMPARE(AccessibleDescription(button), FromView(method.how_it_works));
     }
 
@@ -591,7 +596,8 @@ class FrmBrightnessTest : public QObject {
         const window::MethodFigures own_figures{methods[own].name, w.form.LastCosts()[own]};
         const window::MethodFigures other_figures{methods[other].name, w.form.LastCosts()[other]};
         QCOMPARE(button.toolTip(),
-                 window::CostToolTip(methods[own].how_it_works, own_figures, other_figures));
+                 window::CostToolTip(QKeySequence(Qt::SHIFT | Qt::Key_F1),
+                                     methods[own].how_it_works, own_figures, other_figures));
         QCOMPARE(AccessibleDescription(button), FromView(methods[own].how_it_works));
       }
     };
@@ -602,7 +608,9 @@ class FrmBrightnessTest : public QObject {
     check_texts();
     for (const size_t own : {one, two}) {
       const QString shown = PlainText(w.form.Control(methods[own].button).toolTip()).trimmed();
-      QVERIFY2(shown.startsWith(FromView(methods[own].how_it_works)), qPrintable(shown));
+      QVERIFY2(
+          shown.startsWith(QLatin1String(kKeyboardRoute) + FromView(methods[own].how_it_works)),
+          qPrintable(shown));
       QVERIFY2(shown.contains(window::Milliseconds(w.form.LastCosts()[one]->Own())),
                qPrintable(shown));
       QVERIFY2(shown.contains("not yet"), qPrintable(shown));

@@ -2,6 +2,7 @@
 // written, what the tooltip reads as, before any change, with one method's
 // change and with both, and the sentence a screen reader is told when a
 // change is done.
+#include <QKeySequence>
 #include <QTest>
 #include <QTextDocument>
 #include <chrono>
@@ -16,6 +17,8 @@ using std::chrono::microseconds;
 using std::chrono::nanoseconds;
 
 constexpr char kHow[] = "Changes the <picture> & draws it.";
+constexpr QKeyCombination kHelp = Qt::SHIFT | Qt::Key_F1;
+constexpr char kRoute[] = "Shift+F1 shows this from the keyboard.";
 
 const bitmap::ChangeCost kDib{.read = microseconds(50),
                               .sweep = microseconds(100),
@@ -89,69 +92,39 @@ class MethodCostsTest : public QObject {
     QCOMPARE(window::ChangeAnnouncement("Brightness 150 % by DIB Sections", cost), text);
   }
 
-  // The tooltip reads as the explanation alone until a change is made, then
-  // adds a table of both methods' figures, row by row, with "not yet" for a
-  // method that has made none, and the comparison once both have.
+  // The tooltip reads as the key that shows it from the keyboard and the
+  // explanation until a change is made, then adds a table of both methods'
+  // figures, row by row, with "not yet" for a method that has made none,
+  // and the comparison once both have.
   void ToolTips() {
     const window::MethodFigures dib{"DIB Sections", kDib};
     const window::MethodFigures bits{"BitmapBits", kBits};
     const window::MethodFigures no_dib{"DIB Sections", std::nullopt};
     const window::MethodFigures no_bits{"BitmapBits", std::nullopt};
-    for (const QString& tool_tip :
-         {window::CostToolTip(kHow, dib, bits), window::CostToolTip(kHow, no_dib, no_bits)}) {
+    for (const QString& tool_tip : {window::CostToolTip(kHelp, kHow, dib, bits),
+                                    window::CostToolTip(kHelp, kHow, no_dib, no_bits)}) {
       QVERIFY(Qt::mightBeRichText(tool_tip));
     }
-    QCOMPARE(Lines(window::CostToolTip(kHow, no_dib, no_bits)), QStringList{kHow});
+    QCOMPARE(Lines(window::CostToolTip(kHelp, kHow, no_dib, no_bits)), (QStringList{kRoute, kHow}));
 
-    const QStringList both = Lines(window::CostToolTip(kHow, dib, bits));
-    const QStringList expected_both = {kHow,
-                                       "Last change",
-                                       "This button",
-                                       "BitmapBits",
-                                       "Reading",
-                                       "0.05 ms",
-                                       "0.15 ms",
-                                       "Sweep",
-                                       "0.10 ms",
-                                       "0.10 ms",
-                                       "Writing back",
-                                       "0.20 ms",
-                                       "0.45 ms",
-                                       "Own time",
-                                       "0.35 ms",
-                                       "0.70 ms",
-                                       "Drawing on the screen",
-                                       "1.60 ms",
-                                       "1.23 ms",
-                                       "Drawings",
-                                       "17",
-                                       "1",
-                                       "Its own time was 0.50 × that of BitmapBits."};
+    const QStringList both = Lines(window::CostToolTip(kHelp, kHow, dib, bits));
+    const QStringList expected_both = {
+        kRoute,        kHow,         "Last change",
+        "This button", "BitmapBits", "Reading",
+        "0.05 ms",     "0.15 ms",    "Sweep",
+        "0.10 ms",     "0.10 ms",    "Writing back",
+        "0.20 ms",     "0.45 ms",    "Own time",
+        "0.35 ms",     "0.70 ms",    "Drawing on the screen",
+        "1.60 ms",     "1.23 ms",    "Drawings",
+        "17",          "1",          "Its own time was 0.50 × that of BitmapBits."};
     QCOMPARE(both, expected_both);
 
-    const QStringList one = Lines(window::CostToolTip(kHow, no_dib, bits));
-    const QStringList expected_one = {kHow,
-                                      "Last change",
-                                      "This button",
-                                      "BitmapBits",
-                                      "Reading",
-                                      "not yet",
-                                      "0.15 ms",
-                                      "Sweep",
-                                      "not yet",
-                                      "0.10 ms",
-                                      "Writing back",
-                                      "not yet",
-                                      "0.45 ms",
-                                      "Own time",
-                                      "not yet",
-                                      "0.70 ms",
-                                      "Drawing on the screen",
-                                      "not yet",
-                                      "1.23 ms",
-                                      "Drawings",
-                                      "not yet",
-                                      "1"};
+    const QStringList one = Lines(window::CostToolTip(kHelp, kHow, no_dib, bits));
+    const QStringList expected_one = {
+        kRoute,    kHow,      "Last change", "This button", "BitmapBits", "Reading",
+        "not yet", "0.15 ms", "Sweep",       "not yet",     "0.10 ms",    "Writing back",
+        "not yet", "0.45 ms", "Own time",    "not yet",     "0.70 ms",    "Drawing on the screen",
+        "not yet", "1.23 ms", "Drawings",    "not yet",     "1"};
     QCOMPARE(one, expected_one);
   }
 
@@ -159,8 +132,8 @@ class MethodCostsTest : public QObject {
   void NoComparisonAgainstNothing() {
     const window::MethodFigures dib{"DIB Sections", kDib};
     const window::MethodFigures costless{"BitmapBits", bitmap::ChangeCost{}};
-    QVERIFY(!window::CostToolTip(kHow, dib, costless).contains("Its own time"));
-    QCOMPARE(Lines(window::CostToolTip(kHow, costless, dib)).last(),
+    QVERIFY(!window::CostToolTip(kHelp, kHow, dib, costless).contains("Its own time"));
+    QCOMPARE(Lines(window::CostToolTip(kHelp, kHow, costless, dib)).last(),
              "Its own time was 0.00 × that of DIB Sections.");
   }
 };
