@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <ranges>
 #include <vector>
 
@@ -60,6 +59,16 @@ ChangedRange ConvertThenCopyCompare(void (*convert)(std::span<const uint8_t>, st
 
 using base::internal::InstructionSet;
 
+// Each table in the order of the rule that chooses among them, the widest
+// vectors first: the stores are not timed. Measured on AMD processors with
+// AVX-512 VBMI, the VBMI stores are the faster on a picture's rows from the
+// second-level cache, in place by far for the conversion, and level with
+// the AVX2 ones where the rows come apart or from memory, except the
+// conversion in place from memory, where the AVX2 one is ahead. On the few
+// rows in the nearer caches that a timing at first use can afford, the two
+// came out level, and one or the other ahead with where their code happened
+// to lie in the program. Without AVX-512, the AVX2 stores are many times
+// faster than the plain loops.
 #if defined(__x86_64__)
 constexpr StoreCompareVariant kCopyCompare[] = {
     {InstructionSet::kAvx512Vbmi, CopyCompareAvx512},
@@ -251,26 +260,6 @@ bool StoresAsPlain(StoreCompareKernel candidate, StoreCompareKernel plain, size_
   return true;
 }
 
-StoreSample::StoreSample(size_t src_unit_bytes, size_t dst_unit_bytes)
-    : src_unit_bytes_(src_unit_bytes),
-      dst_unit_bytes_(dst_unit_bytes),
-      row_units_(kRowBytes / std::max(src_unit_bytes, dst_unit_bytes)),
-      src_(kRows * row_units_ * src_unit_bytes + src_unit_bytes),
-      dst_(kRows * row_units_ * dst_unit_bytes) {
-  for (size_t i = 0; i < src_.size(); ++i) src_[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
-}
-
-void StoreSample::Run(StoreCompareKernel kernel) {
-  const size_t src_row = row_units_ * src_unit_bytes_;
-  const size_t dst_row = row_units_ * dst_unit_bytes_;
-  const size_t from = shifted_ ? src_unit_bytes_ : 0;
-  shifted_ = !shifted_;
-  for (size_t y = 0; y < kRows; ++y) {
-    const std::span<uint8_t> row = std::span(dst_).subspan(y * dst_row, dst_row);
-    kernel(std::span<const uint8_t>(src_).subspan(from + y * src_row, src_row), row, row);
-  }
-}
-
 StoreCompareKernel ChooseStoreCompareKernel(std::span<const StoreCompareVariant> variants,
                                             size_t src_unit_bytes, size_t dst_unit_bytes,
                                             const base::internal::KernelSetting& setting) {
@@ -279,9 +268,7 @@ StoreCompareKernel ChooseStoreCompareKernel(std::span<const StoreCompareVariant>
       [=](StoreCompareKernel candidate, StoreCompareKernel plain) {
         return StoresAsPlain(candidate, plain, src_unit_bytes, dst_unit_bytes);
       },
-      [sample = std::make_shared<StoreSample>(src_unit_bytes, dst_unit_bytes)](
-          StoreCompareKernel kernel) { sample->Run(kernel); },
-      setting);
+      {}, setting);
 }
 
 StoreCompareKernel ChosenCopyCompare() {

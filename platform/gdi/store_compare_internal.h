@@ -2,7 +2,7 @@
 // in the same pass, which of them it changed, so that a write into a bitmap
 // reads its source and the bytes it replaces once and writes once. Every
 // variant compiled for this machine is listed fastest first, the plain loop
-// last; each job uses the fastest of those this CPU runs that give the plain
+// last; each job uses the first of those this CPU runs that give the plain
 // loop's bytes and ranges, chosen at its first use (base/cpu_kernels_internal.h).
 //
 // A kernel writes n units converted from `src` into `dst`, n being
@@ -21,7 +21,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "base/cpu_kernels_internal.h"
 
@@ -66,32 +65,10 @@ std::span<const StoreCompareVariant> Bgr24ToBgrx32CompareVariants();
 bool StoresAsPlain(StoreCompareKernel candidate, StoreCompareKernel plain, size_t src_unit_bytes,
                    size_t dst_unit_bytes);
 
-// The sample a job's choice times, made for the choice alone: rows of the
-// program's picture at 32 bits (400 pixels of 4 bytes) stored in place, one
-// call a row, as a write stores a picture's rows. Ten rows, so that they
-// come from the second-level cache, as a picture's rows do, more than from
-// the first; from a source one unit further on than the last run's, so that
-// each run changes every unit it overwrites, as a write at a flush point
-// changes pixels.
-class StoreSample {
- public:
-  StoreSample(size_t src_unit_bytes, size_t dst_unit_bytes);
-  void Run(StoreCompareKernel kernel);
-
- private:
-  static constexpr size_t kRowBytes = 1600;
-  static constexpr size_t kRows = 10;
-  size_t src_unit_bytes_;
-  size_t dst_unit_bytes_;
-  size_t row_units_;
-  std::vector<uint8_t> src_;
-  std::vector<uint8_t> dst_;
-  bool shifted_ = false;
-};
-
 // The variant of `variants` that the job uses (base/cpu_kernels_internal.h):
-// of those this CPU runs that store as the plain loop does, the fastest on
-// the sample, or the one the setting forces.
+// the first of those this CPU runs that stores as the plain loop does, or
+// the one the setting forces. The stores are chosen by this rule, not timed
+// (store_compare.cc says why).
 StoreCompareKernel ChooseStoreCompareKernel(
     std::span<const StoreCompareVariant> variants, size_t src_unit_bytes, size_t dst_unit_bytes,
     const base::internal::KernelSetting& setting = base::internal::ProcessKernelSetting());

@@ -185,8 +185,8 @@ void ForEveryRunningKernel(Test test) {
   }
 }
 
-// Whatever the timing finds, each job uses a variant this CPU runs; a
-// setting that names one of them makes the job use it.
+// Each job uses a variant this CPU runs; a setting that names one of them
+// makes the job use it.
 TEST(StoreCompare, EachJobChoosesARunningVariantOrTheOneTheSettingNames) {
   for (const Job& job : kJobs) {
     if (job.variants.empty()) continue;
