@@ -9,7 +9,8 @@
 # one entry in it, for AArch64 ELF programs, handing them to qemu-aarch64.
 # The machine's own binfmt_misc entries are neither read nor changed, and the
 # entry ends with the namespace. Linux gives each user namespace a
-# binfmt_misc of its own since 6.7; an older kernel is said and refused. Native
+# binfmt_misc of its own since 6.7; on an older kernel the script says so and
+# exits with status 77, running nothing. Native
 # programs (Xvfb, xdotool, weston, a shell) run natively beside the emulated
 # ones. The arm64 libraries are where multiarch installs them
 # (/usr/lib/aarch64-linux-gnu, libc6:arm64's loader in /lib), so the
@@ -41,7 +42,7 @@ IFS=.- read -r major minor _ <<<"$kernel"
 if ((major < 6 || (major == 6 && minor < 7))); then
   echo "tools/emulated.sh: Linux $kernel gives no user namespace a binfmt_misc of its own" >&2
   echo "(that came with 6.7), and this script does not touch the machine's own entries." >&2
-  exit 1
+  exit 77
 fi
 emulator=$(command -v qemu-aarch64) || {
   echo "tools/emulated.sh: qemu-aarch64 is not installed (Debian's qemu-user)." >&2

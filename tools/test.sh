@@ -22,10 +22,19 @@ build_and_test() {
   ctest --preset "$1" -j"$jobs"
 }
 # The tests start arm64 programs of their own (the program under test, the
-# fixture window): tools/emulated.sh runs them under the emulator too.
+# fixture window): tools/emulated.sh runs them under the emulator too. On a
+# kernel where it cannot (status 77) the tests are skipped, which fails the
+# stage in CI (CI=true), where they must run.
 build_and_test_emulated() {
   bash tools/build.sh "$1" || return
-  bash tools/emulated.sh ctest --preset "$1" -j"$jobs"
+  local status=0
+  bash tools/emulated.sh ctest --preset "$1" -j"$jobs" || status=$?
+  if ((status == 77)); then
+    echo "The ARM64 tests were not run; the build was made."
+    [[ ${CI:-} != true ]] || return 1
+    return 77
+  fi
+  return "$status"
 }
 
 # key, title and command of each stage, in the order they run.
@@ -66,10 +75,13 @@ stage() {
   eval "$@" || status=$?
   local took=$((SECONDS - start))
   local line
-  line=$(printf '%-18s %s  %dm%02ds' "$name" "$([[ $status -eq 0 ]] && echo passed || echo FAILED)" \
-         $((took / 60)) $((took % 60)))
+  local result=FAILED
+  ((status != 0)) || result=passed
+  # 77: the stage could not run its tests on this machine, and said why.
+  ((status != 77)) || result="tests skipped"
+  line=$(printf '%-18s %s  %dm%02ds' "$name" "$result" $((took / 60)) $((took % 60)))
   summary+=("$line")
-  ((status == 0)) || failed=1
+  ((status == 0 || status == 77)) || failed=1
 }
 
 start_all=$SECONDS
