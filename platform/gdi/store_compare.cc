@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <ranges>
 #include <vector>
 
 #include "platform/gdi/store_compare_internal.h"
@@ -234,10 +233,8 @@ bool StoresAsPlain(StoreCompareKernel candidate, StoreCompareKernel plain, size_
           ChangedRange changed;
           if (!std::ranges::equal(before, stored)) {
             const auto front = std::ranges::mismatch(before, stored).in1 - before.begin();
-            const auto back =
-                std::ranges::mismatch(before | std::views::reverse, stored | std::views::reverse)
-                    .in1 -
-                before.rbegin();
+            const auto back = std::mismatch(before.rbegin(), before.rend(), stored.rbegin()).first -
+                              before.rbegin();
             changed = PixelsOfBytes({static_cast<size_t>(front), bytes - static_cast<size_t>(back)},
                                     dst_unit_bytes);
           }
