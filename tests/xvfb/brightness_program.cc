@@ -103,6 +103,27 @@ void ClickIn(const XvfbDisplay& display, WindowId window, Point place) {
   if (!result.Succeeded()) throw base::Error("xdotool click failed: " + result.err);
 }
 
+namespace {
+
+// xdotool's commands that select all the focused control's text and type
+// `text` in its place (BackSpace for the empty text).
+std::vector<std::string> ReplaceTextCommands(const std::string& text, int delay_ms) {
+  std::vector<std::string> commands{"key", "ctrl+a"};
+  if (text.empty()) {
+    commands.insert(commands.end(), {"BackSpace"});
+  } else {
+    commands.insert(commands.end(), {"type", "--delay", std::to_string(delay_ms), "--", text});
+  }
+  return commands;
+}
+
+void RunTyping(const XvfbDisplay& display, const std::vector<std::string>& command) {
+  const ToolResult result = display.Run(command, milliseconds(30000));
+  if (!result.Succeeded()) throw base::Error("xdotool type failed: " + result.err);
+}
+
+}  // namespace
+
 void TypeIn(const XvfbDisplay& display, WindowId window, Point text_box, const std::string& text,
             int delay_ms) {
   std::vector<std::string> command{"xdotool",
@@ -112,16 +133,17 @@ void TypeIn(const XvfbDisplay& display, WindowId window, Point text_box, const s
                                    std::to_string(text_box.x),
                                    std::to_string(text_box.y),
                                    "click",
-                                   "1",
-                                   "key",
-                                   "ctrl+a"};
-  if (text.empty()) {
-    command.insert(command.end(), {"BackSpace"});
-  } else {
-    command.insert(command.end(), {"type", "--delay", std::to_string(delay_ms), "--", text});
-  }
-  const ToolResult result = display.Run(command, milliseconds(30000));
-  if (!result.Succeeded()) throw base::Error("xdotool type failed: " + result.err);
+                                   "1"};
+  const std::vector<std::string> keys = ReplaceTextCommands(text, delay_ms);
+  command.insert(command.end(), keys.begin(), keys.end());
+  RunTyping(display, command);
+}
+
+void ReplaceTextOn(const XvfbDisplay& display, const std::string& text, int delay_ms) {
+  std::vector<std::string> command{"xdotool"};
+  const std::vector<std::string> keys = ReplaceTextCommands(text, delay_ms);
+  command.insert(command.end(), keys.begin(), keys.end());
+  RunTyping(display, command);
 }
 
 void PressKeysOn(const XvfbDisplay& display, const std::vector<std::string>& keys) {

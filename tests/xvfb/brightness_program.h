@@ -83,6 +83,9 @@ void ClickIn(const XvfbDisplay& display, WindowId window, Point place);
 void TypeIn(const XvfbDisplay& display, WindowId window, Point text_box, const std::string& text,
             int delay_ms);
 void PressKeysOn(const XvfbDisplay& display, const std::vector<std::string>& keys);
+// The keys of TypeIn without its click: the text of the control that has
+// the keyboard focus selected and `text` typed in its place.
+void ReplaceTextOn(const XvfbDisplay& display, const std::string& text, int delay_ms);
 
 // "" when a program that was asked to end did so with `expected` and printed
 // no sanitizer report, else what went wrong, with its output.

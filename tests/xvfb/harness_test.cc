@@ -269,6 +269,46 @@ TEST(WestonWarningsTest, AllowsOnlyWestonsOwnTimingAndDebugNotices) {
   for (const Case& c : cases) EXPECT_EQ(WestonWarnings(c.log), c.warnings) << c.what;
 }
 
+// Weston's protocol log, as weston 14 writes it (weston 10 leaves out the
+// PID): the program's window, a press that goes to the shell's background,
+// then one to the window, and an error weston sends a client.
+constexpr char kWestonProtocol[] =
+    R"([2027-01-03 03:33:32.365][proto] client 0x55b7cd652000 (PID 6563) rq xdg_toplevel@20.set_title("Prog - failed")
+[2027-01-03 03:33:32.370][proto] client 0x55b7cd641000 (PID 6550) ev wl_pointer@20.enter(5, wl_surface@18, 798.000000, 384.000000)
+[2027-01-03 03:33:32.371][proto] client 0x55b7cd641000 (PID 6550) ev wl_pointer@20.button(9, 3650884624, 272, 1)
+[2027-01-03 03:33:32.372][proto] client 0x55b7cd641000 (PID 6550) rq wl_pointer@20.set_cursor(5, wl_surface@29, 4, 4)
+[2027-01-03 03:33:34.350][proto] client 0x55b7cd652000 (PID 6563) ev wl_pointer@17.motion(3650884620, 107.500000, 378.000000)
+[2027-01-03 03:33:34.352][proto] client 0x55b7cd652000 (PID 6563) ev wl_pointer@17.button(12, 3650884624, 272, 0)
+[2027-01-03 03:33:34.353][proto] client 0x55b7cd652000 (PID 6563) ev wl_display@1.error(xdg_surface@30, 3, "invalid size")
+)";
+
+TEST(WestonProtocolTest, ReadsThePointerEventsEachClientGot) {
+  const std::string log = kWestonProtocol;
+  EXPECT_EQ(ClientTitled(log, "Prog - failed"), "0x55b7cd652000 (PID 6563)");
+  EXPECT_EQ(ClientTitled(log, "Prog"), "");
+  const std::string shell = "0x55b7cd641000 (PID 6550)";
+  const std::string program = "0x55b7cd652000 (PID 6563)";
+  const std::vector<PointerEvent> expected = {
+      {.client = shell, .name = "enter", .x = 798, .y = 384},
+      {.client = shell, .name = "button", .button = 272, .pressed = true},
+      {.client = program, .name = "motion", .x = 107.5, .y = 378},
+      {.client = program, .name = "button", .button = 272, .pressed = false},
+  };
+  EXPECT_EQ(ParsePointerEvents(log), expected);
+  EXPECT_TRUE(IsLeftPress(expected[1]));
+  EXPECT_FALSE(IsLeftPress(expected[3]));
+  // Weston 10 names a client by its address alone.
+  std::string older = log;
+  for (const std::string pid : {" (PID 6563)", " (PID 6550)"}) {
+    for (size_t at; (at = older.find(pid)) != std::string::npos;) older.erase(at, pid.size());
+  }
+  EXPECT_EQ(ClientTitled(older, "Prog - failed"), "0x55b7cd652000");
+  EXPECT_EQ(ParsePointerEvents(older).size(), expected.size());
+  // Of the protocol, only the error counts as a warning, whatever the
+  // other lines name.
+  EXPECT_EQ(WestonWarnings(log), log.substr(log.rfind("[2027")));
+}
+
 // What a client asked of mutter, as WAYLAND_DEBUG=server logs it: the
 // window, a tooltip that comes and goes, a message box that takes the
 // keyboard focus and goes.

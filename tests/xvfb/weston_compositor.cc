@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "base/errors.h"
@@ -33,9 +35,21 @@ constexpr std::string_view kRepaintDelayOnce =
     "Warning: the above message will not be printed again.";
 constexpr std::string_view kWarningWords[] = {"warn",     "error",  "fail",
                                               "critical", "cannot", "could not"};
+// Weston's protocol log (its "proto" scope): each request of a client and
+// each event weston sends one, a line each, after the time in brackets.
+constexpr std::string_view kProtocolScope = "][proto] client ";
+// The event with which weston tells a client that it broke the protocol.
+constexpr std::string_view kProtocolError = " ev wl_display@1.error(";
+// The Linux code of the left button (BTN_LEFT), as wl_pointer.button names it.
+constexpr uint32_t kLeftButton = 0x110;
+
+bool IsProtocolLine(std::string_view line) { return line.find(kProtocolScope) != line.npos; }
 
 std::vector<std::string> CommonArguments() {
-  return {"weston", "--use-pixman", std::string("--socket=") + kSocket, "--idle-time=0", "--debug"};
+  // Its log with the protocol between it and its clients: a test sees there
+  // where weston sent the pointer's events.
+  return {"weston",        "--use-pixman", std::string("--socket=") + kSocket,
+          "--idle-time=0", "--debug",      "--logger-scopes=log,proto"};
 }
 
 // Reads "(L, T) -> (R, B)" from the text after `key` in `line`.
@@ -104,7 +118,89 @@ bool Warns(std::string line) {
                      [&](std::string_view word) { return line.find(word) != std::string::npos; });
 }
 
+// The client's name in a protocol line and the text after " rq " or " ev ".
+struct ProtocolMessage {
+  std::string client;
+  bool event = false;
+  std::string_view text;
+};
+
+std::optional<ProtocolMessage> ReadProtocolLine(std::string_view line) {
+  const size_t scope = line.find(kProtocolScope);
+  if (scope == line.npos) return std::nullopt;
+  const size_t name = scope + kProtocolScope.size();
+  const size_t request = line.find(" rq ", name);
+  const size_t event = line.find(" ev ", name);
+  const size_t end = std::min(request, event);
+  if (end == line.npos) return std::nullopt;
+  return ProtocolMessage{.client = std::string(line.substr(name, end - name)),
+                         .event = end == event,
+                         .text = line.substr(end + 4)};
+}
+
+// "wl_pointer@N.EVENT(ARGUMENTS)": the event's name and its arguments.
+std::optional<PointerEvent> ReadPointerEvent(std::string_view text) {
+  constexpr std::string_view kPointer = "wl_pointer@";
+  if (!text.starts_with(kPointer)) return std::nullopt;
+  const size_t dot = text.find('.');
+  const size_t open = text.find('(');
+  if (dot == text.npos || open == text.npos || open < dot) return std::nullopt;
+  PointerEvent pointer;
+  pointer.name = std::string(text.substr(dot + 1, open - dot - 1));
+  const std::string arguments(text.substr(open + 1));
+  if (pointer.name == "enter") {
+    // serial, surface, x, y
+    const size_t comma = arguments.find(", ", arguments.find(", ") + 2);
+    if (comma != std::string::npos) {
+      std::sscanf(arguments.c_str() + comma + 2, "%lf, %lf", &pointer.x, &pointer.y);
+    }
+  } else if (pointer.name == "motion") {
+    unsigned time = 0;
+    std::sscanf(arguments.c_str(), "%u, %lf, %lf", &time, &pointer.x, &pointer.y);
+  } else if (pointer.name == "button") {
+    unsigned serial = 0;
+    unsigned time = 0;
+    unsigned state = 0;
+    std::sscanf(arguments.c_str(), "%u, %u, %u, %u", &serial, &time, &pointer.button, &state);
+    pointer.pressed = state == 1;
+  }
+  return pointer;
+}
+
 }  // namespace
+
+std::vector<PointerEvent> ParsePointerEvents(const std::string& log) {
+  std::vector<PointerEvent> events;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::optional<ProtocolMessage> message = ReadProtocolLine(line);
+    if (!message || !message->event) continue;
+    if (std::optional<PointerEvent> pointer = ReadPointerEvent(message->text)) {
+      pointer->client = message->client;
+      events.push_back(std::move(*pointer));
+    }
+  }
+  return events;
+}
+
+std::string ClientTitled(const std::string& log, std::string_view title) {
+  const std::string set_title = ".set_title(\"" + std::string(title) + "\")";
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::optional<ProtocolMessage> message = ReadProtocolLine(line);
+    if (message && !message->event && message->text.starts_with("xdg_toplevel@") &&
+        message->text.ends_with(set_title)) {
+      return message->client;
+    }
+  }
+  return "";
+}
+
+bool IsLeftPress(const PointerEvent& event) {
+  return event.name == "button" && event.button == kLeftButton && event.pressed;
+}
 
 WestonCompositor::WestonCompositor(const XvfbDisplay& display, int scale)
     : display_(&display),
@@ -209,6 +305,12 @@ std::string WestonWarnings(const std::string& log) {
   std::string line;
   bool after_repaint_delay = false;
   while (std::getline(lines, line)) {
+    // A request or event may name anything (a window's title, say); only
+    // an error weston sends a client says that something went wrong.
+    if (IsProtocolLine(line)) {
+      if (line.find(kProtocolError) != std::string::npos) warnings += line + "\n";
+      continue;
+    }
     // Weston's log lines begin with the time in brackets.
     const std::string_view text = line.starts_with('[') && line.find("] ") != std::string::npos
                                       ? std::string_view(line).substr(line.find("] ") + 2)
@@ -226,6 +328,18 @@ std::string WestonCompositor::Warnings() const { return WestonWarnings(Log()); }
 
 std::string WestonCompositor::Log() const {
   return FileText((temp_.path() / "weston.log").string());
+}
+
+size_t WestonCompositor::LogLength() const {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(temp_.path() / "weston.log", error);
+  return error ? 0 : static_cast<size_t>(size);
+}
+
+std::string WestonCompositor::LogAfter(size_t length) const {
+  std::ifstream file(temp_.path() / "weston.log", std::ios::binary);
+  file.seekg(static_cast<std::streamoff>(length));
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 }  // namespace xvfb

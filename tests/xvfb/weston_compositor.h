@@ -7,9 +7,11 @@
 #ifndef TESTS_XVFB_WESTON_COMPOSITOR_H_
 #define TESTS_XVFB_WESTON_COMPOSITOR_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/xvfb/child_process.h"
@@ -46,8 +48,30 @@ struct View {
 // The lines of weston's log that warn or report an error, but for those of
 // weston's own that no client makes: the notice that its debug protocol is
 // on, and its two-line warning about its repaint delay, which it prints when
-// it was itself not scheduled in time (as on a loaded machine).
+// it was itself not scheduled in time (as on a loaded machine). Of the
+// protocol it logs, only the errors it sends a client count.
 [[nodiscard]] std::string WestonWarnings(const std::string& log);
+
+// An event weston sent a client's pointer, as its protocol log shows it.
+struct PointerEvent {
+  std::string client;  // weston's name for the client: "0xADDRESS", then "(PID N)" in weston 14
+  std::string name;    // "enter", "leave", "motion", "button", ...
+  double x = 0;        // enter and motion: the place on the surface
+  double y = 0;
+  uint32_t button = 0;  // button: the Linux button code and whether it went down
+  bool pressed = false;
+  bool operator==(const PointerEvent&) const = default;
+};
+
+// The pointer events in a part of weston's log, in the order weston sent
+// them. Each request and event is a line of the log's "proto" scope:
+// "[TIME][proto] client CLIENT ev wl_pointer@N.EVENT(ARGUMENTS)".
+[[nodiscard]] std::vector<PointerEvent> ParsePointerEvents(const std::string& log);
+// Whether the event is the left button going down.
+[[nodiscard]] bool IsLeftPress(const PointerEvent& event);
+
+// The client that gave a top-level window the title `title`, or "".
+[[nodiscard]] std::string ClientTitled(const std::string& log, std::string_view title);
 
 class WestonCompositor {
  public:
@@ -86,7 +110,11 @@ class WestonCompositor {
   // The lines weston and its shell's clients printed that warn or report an
   // error (WestonWarnings).
   std::string Warnings() const;
+  // What weston printed, its protocol log included; and how long that is
+  // now, and what it printed after it was `length` long.
   std::string Log() const;
+  size_t LogLength() const;
+  std::string LogAfter(size_t length) const;
 
  private:
   void Start(std::vector<std::string> argv, const EnvironmentOverrides& environment);

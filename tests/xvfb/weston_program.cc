@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <iostream>
 
 #include "base/errors.h"
 
@@ -16,10 +17,34 @@ constexpr milliseconds kBoxGone(30000);
 constexpr milliseconds kExit(30000);  // leak checking at exit takes a while
 // The close button of Qt's title bar, from the surface's top-right corner.
 constexpr Point kCloseFromTopRight{18, 14};
+constexpr int kClickTries = 3;
+// How long weston may take to handle a click and the pointer's move after
+// it, when it is not scheduled in time on a loaded machine.
+constexpr milliseconds kClickHandled(30000);
+constexpr size_t kEventsDescribed = 12;
 
 bool IsMainWindow(const View& view) {
   return view.role == "xdg_toplevel" &&
          view.label.find("'" + std::string(kCaption) + "'") != std::string::npos;
+}
+
+// "enter (10, 20) to CLIENT, button 272 up to CLIENT, ...", the first few.
+std::string Describe(const std::vector<PointerEvent>& events) {
+  if (events.empty()) return "no pointer events";
+  std::string text;
+  for (size_t i = 0; i < events.size() && i < kEventsDescribed; ++i) {
+    const PointerEvent& event = events[i];
+    if (!text.empty()) text += ", ";
+    text += event.name;
+    if (event.name == "enter" || event.name == "motion") {
+      text += " (" + std::to_string(event.x) + ", " + std::to_string(event.y) + ")";
+    } else if (event.name == "button") {
+      text += " " + std::to_string(event.button) + (event.pressed ? " down" : " up");
+    }
+    text += " to client " + event.client;
+  }
+  if (events.size() > kEventsDescribed) text += ", ...";
+  return text;
 }
 
 }  // namespace
@@ -49,6 +74,8 @@ WestonProgram::WestonProgram(const WestonCompositor& compositor, const Environme
     throw base::Error("the program's window did not appear; output:\n" + Output() +
                       "\nweston's output:\n" + compositor_.Log());
   }
+  wayland_client_ = ClientTitled(compositor_.Log(), kCaption);
+  if (wayland_client_.empty()) throw base::Error("weston's log names no client of the window");
   if (compositor_.display() != nullptr) ParkPointer();
   std::optional<XwdImage> previous;
   const bool settled = WaitFor(
@@ -84,17 +111,64 @@ void WestonProgram::EnterFromOutside() const {
 }
 
 void WestonProgram::Click(Point place) const {
-  EnterFromOutside();
-  ClickIn(Display(), compositor_.x_window(),
-          OnXWindow(client_.left + place.x, client_.top + place.y));
-  ParkPointer();
+  ClickAt(client_.left + place.x, client_.top + place.y);
 }
 
-void WestonProgram::ParkPointer() const {
+void WestonProgram::ClickAt(int x, int y) const {
+  // Under load weston's X11 back end at times sends a click to no window
+  // of the program (seen with weston 14): the press is looked for in the
+  // protocol weston logs, and the click made again only when weston has
+  // handled the pointer's move after it, so that no click counts twice.
+  std::string missed;
+  for (int attempt = 1; attempt <= kClickTries; ++attempt) {
+    const size_t log_length = compositor_.LogLength();
+    EnterFromOutside();
+    ClickIn(Display(), compositor_.x_window(), OnXWindow(x, y));
+    ParkPointer();
+    const std::string instead = AwaitPress(log_length);
+    if (instead.empty()) return;
+    missed += "\n  click " + std::to_string(attempt) + ": " + instead;
+    std::cerr << "weston sent the click at (" << x << ", " << y << ") to no window of the program ("
+              << instead << ")\n";
+  }
+  throw base::Error("weston sent none of " + std::to_string(kClickTries) + " clicks at (" +
+                    std::to_string(x) + ", " + std::to_string(y) + ") to the program:" + missed);
+}
+
+std::string WestonProgram::AwaitPress(size_t log_length) const {
+  const Point park = ParkPlace();
+  std::vector<PointerEvent> events;
+  bool pressed = false;
+  bool parked = false;
+  WaitFor(
+      [&] {
+        events = ParsePointerEvents(compositor_.LogAfter(log_length));
+        for (const PointerEvent& event : events) {
+          pressed = pressed || (event.client == wayland_client_ && IsLeftPress(event));
+          parked = parked || ((event.name == "enter" || event.name == "motion") &&
+                              event.x == park.x && event.y == park.y);
+        }
+        return pressed || parked;
+      },
+      kClickHandled);
+  if (pressed) return "";
+  if (!parked) {
+    throw base::Error("weston handled neither a click nor the pointer's move after it in time: " +
+                      Describe(events));
+  }
+  return Describe(events);
+}
+
+Point WestonProgram::ParkPlace() const {
   // Beside the window on the wider side, on the shell's background.
   const int width = compositor_.width();
   const int x = frame_.left > width - frame_.right ? frame_.left / 2 : (frame_.right + width) / 2;
-  MovePointer({x - client_.left, compositor_.height() / 2 - client_.top});
+  return {x, compositor_.height() / 2};
+}
+
+void WestonProgram::ParkPointer() const {
+  const Point park = ParkPlace();
+  MovePointer({park.x - client_.left, park.y - client_.top});
 }
 
 Point WestonProgram::OnXWindow(int x, int y) const {
@@ -123,9 +197,10 @@ void WestonProgram::PressKeys(const std::vector<std::string>& keys) const {
 }
 
 void WestonProgram::TypeText(const std::string& text, int delay_ms) const {
-  EnterFromOutside();
-  TypeIn(Display(), compositor_.x_window(),
-         OnXWindow(client_.left + kTextBox.x, client_.top + kTextBox.y), text, delay_ms);
+  // The keys go to weston's X window, on which the pointer is parked, and
+  // from weston to the window it gave the keyboard with the click.
+  Click(kTextBox);
+  ReplaceTextOn(Display(), text, delay_ms);
 }
 
 std::vector<View> WestonProgram::MessageBoxes() const {
@@ -164,9 +239,7 @@ std::string WestonProgram::CheckEnd(const ExitStatus& expected) {
 }
 
 std::string WestonProgram::CloseByTitleBarAndCheck() {
-  EnterFromOutside();
-  ClickIn(Display(), compositor_.x_window(),
-          OnXWindow(frame_.right - kCloseFromTopRight.x, frame_.top + kCloseFromTopRight.y));
+  ClickAt(frame_.right - kCloseFromTopRight.x, frame_.top + kCloseFromTopRight.y);
   return CheckEnd({.exited = true, .code = 0});
 }
 

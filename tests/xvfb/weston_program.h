@@ -39,7 +39,9 @@ class WestonProgram {
 
   // Input through weston's X11 back end, at places in the client area in
   // logical pixels. They throw base::Error on a headless compositor.
-  // A click, after which the pointer is parked.
+  // A click, after which the pointer is parked; made again when weston sent
+  // its press to no window of the program, and a base::Error when that
+  // happens every time.
   void Click(Point place) const;
   void MovePointer(Point place) const;
   // The pointer beside the window, so that screenshots show no cursor over
@@ -76,12 +78,23 @@ class WestonProgram {
   void EnterFromOutside() const;
   // A place in the compositor's logical coordinates on weston's X window.
   Point OnXWindow(int x, int y) const;
+  // Where ParkPointer leaves the pointer, in the compositor's logical
+  // coordinates.
+  Point ParkPlace() const;
+  // A click at a place in the compositor's logical coordinates (Click).
+  void ClickAt(int x, int y) const;
+  // After a click made when weston's log was `log_length` long, and the
+  // pointer parked: "" once weston sent the program the press, else, once
+  // weston has moved the pointer to the park place without sending it, what
+  // it sent instead. Throws base::Error when weston did neither in time.
+  std::string AwaitPress(size_t log_length) const;
   std::optional<View> MainView() const;
   std::string CheckEnd(const ExitStatus& expected);
 
   const WestonCompositor& compositor_;
   std::string log_path_;
   std::unique_ptr<ChildProcess> process_;
+  std::string wayland_client_;  // weston's name for the program's connection
   int surface_id_ = 0;
   Rect frame_;  // the whole surface, decorations included
   Rect client_;
