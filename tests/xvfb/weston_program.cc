@@ -28,8 +28,10 @@ bool IsMainWindow(const View& view) {
          view.label.find("'" + std::string(kCaption) + "'") != std::string::npos;
 }
 
-// "enter (10, 20) to CLIENT, button 272 up to CLIENT, ...", the first few.
-std::string Describe(const std::vector<PointerEvent>& events) {
+// "enter (10, 20) to CLIENT, button 272 up to CLIENT, ...", the first few
+// but the frame events that close each group.
+std::string Describe(std::vector<PointerEvent> events) {
+  std::erase_if(events, [](const PointerEvent& event) { return event.name == "frame"; });
   if (events.empty()) return "no pointer events";
   std::string text;
   for (size_t i = 0; i < events.size() && i < kEventsDescribed; ++i) {
