@@ -1,5 +1,9 @@
 #include "tests/xvfb/brightness_program.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -81,19 +85,33 @@ std::optional<int> SweptColumns(const XwdImage& before, const XwdImage& after,
 SweepSeen WatchSweep(const std::function<XwdImage()>& capture_picture, const XwdImage& before,
                      const XwdImage& after, milliseconds timeout) {
   SweepSeen seen;
-  seen.reached_after = WaitFor(
+  WaitFor(
       [&] {
         const XwdImage now = capture_picture();
-        if (now == after) return true;
+        if (now == after) return seen.reached_after = true;
         if (const std::optional<int> swept = SweptColumns(before, after, now)) {
           seen.steps.insert(*swept);
-        } else if (now != before && !seen.stray) {
+        } else if (now == before) {
+          if (!seen.steps.empty()) return seen.returned_before = true;
+        } else if (!seen.stray) {
           seen.stray = DescribeDifference(after, now);
         }
         return false;
       },
       timeout);
   return seen;
+}
+
+int TracedChanges(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  const QJsonDocument trace = QJsonDocument::fromJson(file.readAll());
+  if (!trace.isObject()) return -1;
+  int changes = 0;
+  for (const QJsonValue event : trace.object()["traceEvents"].toArray()) {
+    if (event.toObject()["cat"].toString() == "change") ++changes;
+  }
+  return changes;
 }
 
 void ClickIn(const XvfbDisplay& display, WindowId window, Point place) {

@@ -61,18 +61,24 @@ XwdImage ApplyTable(const XwdImage& picture, const brightness::BrightnessTable& 
 [[nodiscard]] std::optional<int> SweptColumns(const XwdImage& before, const XwdImage& after,
                                               const XwdImage& seen);
 
-// What was seen of a change's sweep on the screen until it showed `after`:
-// each number of swept columns seen (SweptColumns), a picture that was
-// neither a step of the sweep nor the picture before or after, and whether
-// `after` was reached within the time-out.
+// What was seen of a change's sweep on the screen until it showed `after`,
+// or went back to `before` after steps of it: each number of swept columns
+// seen (SweptColumns), a picture that was neither a step of the sweep nor
+// the picture before or after, and whether `after` was reached within the
+// time-out, or `before` came back.
 struct SweepSeen {
   std::set<int> steps;
   std::optional<std::string> stray;
   bool reached_after = false;
+  bool returned_before = false;
 };
 [[nodiscard]] SweepSeen WatchSweep(const std::function<XwdImage()>& capture_picture,
                                    const XwdImage& before, const XwdImage& after,
                                    milliseconds timeout);
+
+// The number of changes in the program's trace file (--trace); -1 while it
+// cannot be read.
+[[nodiscard]] int TracedChanges(const std::string& path);
 
 // xdotool actions on `window` of `display`, at places relative to the
 // window's top-left corner: a click (the pointer moved without --sync); the

@@ -289,20 +289,31 @@ INSTANTIATE_TEST_SUITE_P(Platforms, SlowMotionTest,
 // BitmapBits change from its result, then the undo takes back that one
 // change only; two more Ctrl+Z step back one change each, to the start.
 // Every picture seen on the way is the picture at a flush point of one of
-// the sweeps, or the one before or after it.
+// the sweeps, or the one before or after it. The BitmapBits change's result
+// shows only for one held drawing before the undo takes it back, which a
+// loaded compositor may not put on the screen in time; that it ended is
+// then read from the trace the program writes after each change.
 struct ProgramUnderTest {
   std::function<XwdImage()> capture_picture;
   std::function<void(Point)> click;
   std::function<void(const std::vector<std::string>&)> press_keys;
+  std::string trace;
 };
 
-void CheckSweep(const ProgramUnderTest& program, const XwdImage& before, const XwdImage& after,
-                const char* what) {
+constexpr int kChangesMade = 3;
+
+// The trace file that a program under test writes (--trace).
+std::string TracePath(const XvfbDisplay& display) {
+  return (display.temp_dir() / "trace.json").string();
+}
+
+SweepSeen CheckSweep(const ProgramUnderTest& program, const XwdImage& before, const XwdImage& after,
+                     const char* what) {
   SCOPED_TRACE(what);
   const SweepSeen seen = WatchSweep(program.capture_picture, before, after, kChangeShown);
-  EXPECT_TRUE(seen.reached_after) << "the change did not end";
   EXPECT_EQ(seen.stray, std::nullopt) << "a picture that is no step of the sweep";
   EXPECT_GE(seen.steps.size(), kStepsToSee) << "steps seen: " << seen.steps.size();
+  return seen;
 }
 
 void CheckChangesWaitForTheRunningOne(const ProgramUnderTest& program) {
@@ -311,7 +322,8 @@ void CheckChangesWaitForTheRunningOne(const ProgramUnderTest& program) {
   const XwdImage second = Changed(first, "150");
   const XwdImage third = Changed(second, "150");
   program.click(kDibButton);
-  CheckSweep(program, start, first, "the first change");
+  EXPECT_TRUE(CheckSweep(program, start, first, "the first change").reached_after)
+      << "the first change did not end";
   program.click(kDibButton);
   ASSERT_TRUE(
       WaitFor([&] { return SweptColumns(first, second, program.capture_picture()).has_value(); },
@@ -319,8 +331,14 @@ void CheckChangesWaitForTheRunningOne(const ProgramUnderTest& program) {
       << "the second change's sweep was not seen";
   program.click(kBitsButton);
   program.press_keys({"ctrl+z"});
-  CheckSweep(program, first, second, "the second change, clicked first");
-  CheckSweep(program, second, third, "the BitmapBits change, clicked during it");
+  EXPECT_TRUE(CheckSweep(program, first, second, "the second change, clicked first").reached_after)
+      << "the second change did not end";
+  const SweepSeen bits = CheckSweep(program, second, third, "the BitmapBits change");
+  EXPECT_TRUE(bits.reached_after ||
+              (bits.returned_before &&
+               WaitFor([&] { return TracedChanges(program.trace) == kChangesMade; }, kChangeShown)))
+      << "the BitmapBits change, clicked during the second, did not end: its result was "
+         "neither seen nor traced";
   const auto shows = [&](const XwdImage& expected) {
     return WaitFor([&] { return program.capture_picture() == expected; }, kChangeShown);
   };
@@ -336,7 +354,9 @@ class OneChangeAtATimeTest : public testing::TestWithParam<Platform> {};
 
 TEST_P(OneChangeAtATimeTest, ClicksAndUndoDuringAHeldSweepWaitForIt) {
   XvfbDisplay display(24);
-  const auto under_test = [](auto& program) {
+  const std::string trace = TracePath(display);
+  const std::vector<std::string> arguments{kSlowMotion, "--trace=" + trace};
+  const auto under_test = [&trace](auto& program) {
     return ProgramUnderTest{
         .capture_picture =
             [&] {
@@ -344,26 +364,28 @@ TEST_P(OneChangeAtATimeTest, ClicksAndUndoDuringAHeldSweepWaitForIt) {
                                                   kPictureHeight);
             },
         .click = [&](Point place) { program.Click(place); },
-        .press_keys = [&](const std::vector<std::string>& keys) { program.PressKeys(keys); }};
+        .press_keys = [&](const std::vector<std::string>& keys) { program.PressKeys(keys); },
+        .trace = trace};
   };
   if (GetParam() == Platform::kWeston) {
     WestonCompositor weston(display);
-    WestonProgram program(weston, {}, {kSlowMotion});
+    WestonProgram program(weston, {}, arguments);
     CheckChangesWaitForTheRunningOne(under_test(program));
     EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
     EXPECT_EQ(weston.Warnings(), "");
   } else if (GetParam() == Platform::kMutter) {
     MutterCompositor mutter(display);
-    MutterProgram program(mutter, ReadPicture(SAMPLE_PICTURE_PATH), {}, {kSlowMotion});
+    MutterProgram program(mutter, ReadPicture(SAMPLE_PICTURE_PATH), {}, arguments);
     CheckChangesWaitForTheRunningOne(under_test(program));
     EXPECT_EQ(program.CloseByTitleBarAndCheck(), "");
     EXPECT_EQ(mutter.Warnings(), "");
   } else {
-    BrightnessProgram program(display, {}, {kSlowMotion});
+    BrightnessProgram program(display, {}, arguments);
     CheckChangesWaitForTheRunningOne(
         {.capture_picture = [&] { return program.CapturePicture(); },
          .click = [&](Point place) { program.Click(place); },
-         .press_keys = [&](const std::vector<std::string>& keys) { program.PressKeys(keys); }});
+         .press_keys = [&](const std::vector<std::string>& keys) { program.PressKeys(keys); },
+         .trace = trace});
     EXPECT_EQ(program.CloseAndCheck(), "");
   }
 }

@@ -6,11 +6,6 @@
 // changes is saved there as PNG.
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -90,19 +85,6 @@ int WriteBackRows(const XwdImage& image) {
     in_row = bars;
   }
   return rows;
-}
-
-// The number of changes in the trace file; -1 while it cannot be read.
-int TracedChanges(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) return -1;
-  const QJsonDocument trace = QJsonDocument::fromJson(file.readAll());
-  if (!trace.isObject()) return -1;
-  int changes = 0;
-  for (const QJsonValue event : trace.object()["traceEvents"].toArray()) {
-    if (event.toObject()["cat"].toString() == "change") ++changes;
-  }
-  return changes;
 }
 
 // Waits until two captures in a row are the same, and returns the last.
