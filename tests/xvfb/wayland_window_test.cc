@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -316,6 +318,49 @@ SweepSeen CheckSweep(const ProgramUnderTest& program, const XwdImage& before, co
   return seen;
 }
 
+// What was seen after the BitmapBits click and the Ctrl+Z given during the
+// second change, until the picture went back to the second change's result
+// after the BitmapBits change's sweep (the undo): the steps of each sweep,
+// whether the BitmapBits change's result showed, and a picture that is
+// neither a step of the two sweeps in that order nor their start or result.
+// Each result shows for one held drawing before the next queued action
+// goes on, so a loaded compositor may not show it at all; a step of the
+// BitmapBits sweep still shows that the second change had ended, since its
+// columns not yet swept show that change's whole result.
+struct QueuedSeen {
+  std::set<int> second_steps;
+  std::set<int> bits_steps;
+  bool third_seen = false;
+  bool undone = false;
+  std::optional<std::string> stray;
+};
+
+QueuedSeen WatchQueuedChanges(const ProgramUnderTest& program, const XwdImage& first,
+                              const XwdImage& second, const XwdImage& third) {
+  QueuedSeen seen;
+  WaitFor(
+      [&] {
+        const XwdImage now = program.capture_picture();
+        if (const std::optional<int> swept = SweptColumns(first, second, now)) {
+          if (!seen.bits_steps.empty() && !seen.stray) {
+            seen.stray = "a step of the second change after the BitmapBits change had begun";
+          }
+          seen.second_steps.insert(*swept);
+        } else if (const std::optional<int> bits = SweptColumns(second, third, now)) {
+          seen.bits_steps.insert(*bits);
+        } else if (now == third) {
+          seen.third_seen = true;
+        } else if (now == second) {
+          if (!seen.bits_steps.empty() || seen.third_seen) return seen.undone = true;
+        } else if (now != first && !seen.stray) {
+          seen.stray = DescribeDifference(second, now);
+        }
+        return false;
+      },
+      2 * kChangeShown);
+  return seen;
+}
+
 void CheckChangesWaitForTheRunningOne(const ProgramUnderTest& program) {
   const XwdImage start = program.capture_picture();
   const XwdImage first = Changed(start, "150");
@@ -331,19 +376,21 @@ void CheckChangesWaitForTheRunningOne(const ProgramUnderTest& program) {
       << "the second change's sweep was not seen";
   program.click(kBitsButton);
   program.press_keys({"ctrl+z"});
-  EXPECT_TRUE(CheckSweep(program, first, second, "the second change, clicked first").reached_after)
-      << "the second change did not end";
-  const SweepSeen bits = CheckSweep(program, second, third, "the BitmapBits change");
-  EXPECT_TRUE(bits.reached_after ||
-              (bits.returned_before &&
-               WaitFor([&] { return TracedChanges(program.trace) == kChangesMade; }, kChangeShown)))
+  const QueuedSeen seen = WatchQueuedChanges(program, first, second, third);
+  EXPECT_EQ(seen.stray, std::nullopt) << "a picture that is no step of either sweep";
+  EXPECT_GE(seen.second_steps.size(), kStepsToSee)
+      << "steps of the second change seen: " << seen.second_steps.size();
+  EXPECT_GE(seen.bits_steps.size(), kStepsToSee)
+      << "steps of the BitmapBits change seen: " << seen.bits_steps.size();
+  EXPECT_TRUE(seen.undone) << "Ctrl+Z, pressed during the second change, did not take back "
+                              "the BitmapBits change alone";
+  EXPECT_TRUE(seen.third_seen ||
+              WaitFor([&] { return TracedChanges(program.trace) == kChangesMade; }, kChangeShown))
       << "the BitmapBits change, clicked during the second, did not end: its result was "
          "neither seen nor traced";
   const auto shows = [&](const XwdImage& expected) {
     return WaitFor([&] { return program.capture_picture() == expected; }, kChangeShown);
   };
-  EXPECT_TRUE(shows(second)) << "Ctrl+Z, pressed during the second change, did not take back "
-                                "the BitmapBits change alone";
   program.press_keys({"ctrl+z"});
   EXPECT_TRUE(shows(first)) << "the second Ctrl+Z";
   program.press_keys({"ctrl+z"});
