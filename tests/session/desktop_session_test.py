@@ -242,6 +242,25 @@ def desktop_entry_values(path):
 
 # --- Accessibility over AT-SPI ----------------------------------------------
 
+def start_bus_launcher(session, launcher):
+    """Starts the accessibility bus's launcher and waits until it owns its
+    name: a program that starts while the name changes hands can see the
+    change's signal after it has asked for the owner, and Qt then warns
+    ("QDBusConnection: name 'org.a11y.Bus' had owner '' but we thought it
+    was ...", seen on a loaded machine)."""
+    from gi.repository import Gio, GLib
+    session.start([launcher, "--launch-immediately"])
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+    def owned():
+        reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus", "NameHasOwner",
+                              GLib.Variant("(s)", ("org.a11y.Bus",)), GLib.VariantType("(b)"),
+                              Gio.DBusCallFlags.NONE, -1, None)
+        return reply.unpack()[0]
+    wait_for(owned, "the accessibility bus's launcher to own its name")
+
+
 def start_accessible_program(session, *args):
     """Starts Xvfb, the accessibility bus and the program with `args`, its
     accessibility on; returns libatspi's module."""
@@ -256,7 +275,7 @@ def start_accessible_program(session, *args):
     expect(os.access(launcher, os.X_OK), launcher + " is missing (package at-spi2-core)")
     expect("DBUS_SESSION_BUS_ADDRESS" in session.env, "no D-Bus session (run in dbus-run-session)")
     session.start_xvfb()
-    session.start([launcher, "--launch-immediately"])
+    start_bus_launcher(session, launcher)
     session.start_program(*args, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
     return Atspi
 
@@ -644,7 +663,7 @@ def check_screen_reader(session):
     with open(os.path.join(settings, "orca-customizations.py"), "w") as out:
         out.write(ORCA_CUSTOMIZATIONS)
     session.start_xvfb()
-    session.start([launcher, "--launch-immediately"])
+    start_bus_launcher(session, launcher)
     # Without a window manager Orca speaks no window.
     session.start([mutter, "--x11", "--replace", "--sm-disable"],
                   log=os.path.join(session.temp, "mutter.log"))
