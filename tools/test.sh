@@ -19,7 +19,14 @@ cd "$(dirname "$0")/.."
 
 build_and_test() {
   bash tools/build.sh "$1" || return
-  ctest --preset "$1" -j"$jobs"
+  local repeat=()
+  # The sanitizer build's program is slow enough that on a loaded machine a
+  # held sweep under weston, whose every drawing shows for 400 ms, can be
+  # seen in one step fewer than its test asks for; there a test that fails
+  # runs again, up to three runs in all, and fails the stage when every run
+  # fails. Every other build's test runs once.
+  if [[ $1 == sanitizers ]]; then repeat=(--repeat until-pass:3); fi
+  ctest --preset "$1" -j"$jobs" "${repeat[@]}"
 }
 # The tests start arm64 programs of their own (the program under test, the
 # fixture window): tools/emulated.sh runs them under the emulator too. On a
