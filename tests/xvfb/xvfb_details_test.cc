@@ -102,6 +102,17 @@ XwdImage SettledCapture(const XvfbDisplay& display, WindowId window) {
   return settled ? *settled : *previous;
 }
 
+// Waits until the window shows something other than `before`, then until it
+// settles, and returns what it shows. The program writes a change to the
+// trace as soon as it has asked the Details window to show it, and the
+// window paints it on a later pass of the event loop: until then the old
+// view is what two captures in a row show, for as long as that pass takes
+// (under an emulator, longer than two captures).
+XwdImage ChangedCapture(const XvfbDisplay& display, WindowId window, const XwdImage& before) {
+  WaitFor([&] { return display.Capture(window) != before; }, kShown);
+  return SettledCapture(display, window);
+}
+
 TEST(XvfbDetailsTest, OpensBesideTheWindowAndDrawsEachChange) {
   XvfbDisplay display(24, 1920, 1200);
   const std::string trace = (display.temp_dir() / "trace.json").string();
@@ -117,14 +128,16 @@ TEST(XvfbDetailsTest, OpensBesideTheWindowAndDrawsEachChange) {
   EXPECT_FALSE(Geometry(display, program.window()).Overlaps(Geometry(display, details.front())));
 
   // Before any change only the legend's keys show the colours.
-  const std::array<int64_t, 4> keys = StepPixels(SettledCapture(display, details.front()));
+  XwdImage last = SettledCapture(display, details.front());
+  const std::array<int64_t, 4> keys = StepPixels(last);
   int changes = 0;
   for (const Point button : {kDibButton, kBitsButton}) {
     program.Click(button);
     ++changes;
     ASSERT_TRUE(WaitFor([&] { return TracedChanges(trace) == changes; }, kShown))
         << "change " << changes << " not in the trace";
-    const XwdImage shown = SettledCapture(display, details.front());
+    const XwdImage shown = ChangedCapture(display, details.front(), last);
+    last = shown;
     const std::array<int64_t, 4> now = StepPixels(shown);
     // Bars of every kind, each at least a pixel wide and many tall, and
     // one row of them for each method that made a change.
