@@ -206,8 +206,9 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
       const std::span<uint8_t> line =
           std::span<uint8_t>(*target->bits).subspan(line_start, pixels * device_pixel);
       const std::span<const uint8_t> old =
-          base->apart ? std::span<const uint8_t>(*base->before).subspan(line_start, line.size())
-                      : line;
+          base->Apart(device_row)
+              ? std::span<const uint8_t>(*base->before).subspan(line_start, line.size())
+              : line;
       changed = changed.Hull(
           internal::RowRect(internal::StoreDibRow(target->depth, source, old, line, pixels),
                             first_column, device_row));
@@ -250,7 +251,9 @@ int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bi
   for (size_t start = 0; start < bytes; start += line) {
     const std::span<uint8_t> dst = own.subspan(start, pixel_bytes);
     const std::span<const uint8_t> old =
-        base->apart ? std::span<const uint8_t>(*base->before).subspan(start, pixel_bytes) : dst;
+        base->Apart(static_cast<int64_t>(start / line))
+            ? std::span<const uint8_t>(*base->before).subspan(start, pixel_bytes)
+            : dst;
     const internal::ChangedRange stored =
         internal::CopyCompare(bits.subspan(start, pixel_bytes), old, dst);
     changed = changed.Hull(internal::RowRect(internal::PixelsOfBytes(stored, pixel), 0,

@@ -87,10 +87,18 @@ std::optional<HandleTable::WriteBase> HandleTable::Unshare(DeviceBitmap& bitmap,
       }
     } else {
       if (own && resemblance_ && resemblance_->Pairs(own, shared)) {
-        CopyPixels(bitmap, *shared, resemblance_->differs, *own);
+        // Copying a run costs more than reading it apart once it is more
+        // than half its scan line.
+        const PixelRect& differs = resemblance_->differs;
+        if (2 * (int64_t{differs.right} - differs.left) <= bitmap.width) {
+          CopyPixels(bitmap, *shared, differs, *own);
+        } else {
+          base.apart_top = differs.top;
+          base.apart_bottom = differs.bottom;
+        }
       } else {
         if (!own) own = std::make_shared<std::vector<uint8_t>>(shared->size());
-        base.apart = true;
+        base.apart_bottom = bitmap.height;
       }
       // After the write the two buffers differ exactly where it changed
       // pixels, which NoteWritten keeps.

@@ -113,22 +113,27 @@ class HandleTable {
   void Share(const DeviceBitmap& from, DeviceBitmap& to);
 
   // How a write into a bitmap finds what it changed: by comparing each pixel
-  // with the bytes it overwrites (in place), or, when `apart`, where the
-  // bitmap's new bytes do not hold its picture, with the same pixels of
-  // `before`, the bytes the bitmap shared.
+  // with the bytes it overwrites (in place), but on the scan lines
+  // [apart_top, apart_bottom), where the bitmap's new bytes do not hold its
+  // picture, with the same pixels of `before`, the bytes the bitmap shared.
   struct WriteBase {
     // The bytes the bitmap shared, for a write into shared bytes that covers
     // every pixel; null for any other (it compares in place).
     SharedBytes before;
-    bool apart = false;
+    int32_t apart_top = 0;
+    int32_t apart_bottom = 0;
+
+    bool Apart(int64_t row) const { return row >= apart_top && row < apart_bottom; }
   };
 
   // Makes the bitmap's bytes its own before a write into them. A write that
   // covers every byte (`whole`) needs none of the old contents, so it gets a
   // buffer of the right size without a copy of the whole: a spare, preferably
   // one known to hold the shared picture but for a few pixels, which are
-  // copied into it so that the write compares in place; else any spare or a
-  // new buffer, which the write reads apart everywhere (WriteBase). Any other
+  // copied into it when they are a narrow part of their scan lines, so that
+  // the write compares in place, or else their scan lines are read apart;
+  // else any spare or a new buffer, which the write reads apart everywhere
+  // (WriteBase). Any other
   // write copies the shared bytes and compares in place. nullopt, and the
   // bitmap as it was, when there is no memory for the buffer.
   std::optional<WriteBase> Unshare(DeviceBitmap& bitmap, bool whole);
