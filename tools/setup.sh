@@ -28,7 +28,7 @@ test_packages=(
   clang libclang-rt-dev clang-format
   desktop-file-utils appstream git jq
   g++-aarch64-linux-gnu qemu-user qt6-base-dev:arm64 qt6-wayland:arm64
-  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 orca mutter
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 orca
 )
 
 needs_in_words() {

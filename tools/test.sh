@@ -86,7 +86,7 @@ stage() {
   ((status != 0)) || result=passed
   # 77: the stage could not run its tests on this machine, and said why.
   ((status != 77)) || result="tests skipped"
-  line=$(printf '%-18s %s  %dm%02ds' "$name" "$result" $((took / 60)) $((took % 60)))
+  line=$(printf '%-22s %s  %dm%02ds' "$name" "$result" $((took / 60)) $((took % 60)))
   summary+=("$line")
   ((status == 0 || status == 77)) || failed=1
 }
@@ -102,6 +102,6 @@ echo
 echo "== Summary"
 printf '%s\n' "${summary[@]}"
 took=$((SECONDS - start_all))
-printf '%-18s %s  %dm%02ds\n' "All" "$( ((failed == 0)) && echo passed || echo FAILED)" \
+printf '%-22s %s  %dm%02ds\n' "All" "$( ((failed == 0)) && echo passed || echo FAILED)" \
   $((took / 60)) $((took % 60))
 exit "$failed"
