@@ -5,6 +5,7 @@
 #include <QRegion>
 #include <QTransform>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -120,6 +121,15 @@ QImage ToBottomUpDib24(QImage image) {
   return std::move(image).convertToFormat(QImage::Format_BGR888).mirrored(false, true);
 }
 
+bool HoldsDevicePixels(const QImage& image, int32_t bits_per_pixel) {
+  // On a little-endian machine a 32-bit RGB image's pixel is blue, green,
+  // red, 0xFF in memory, as a 32-bit device pixel is, and its lines have no
+  // padding, as the device's 32-bit lines have none.
+  return bits_per_pixel == 32 && std::endian::native == std::endian::little &&
+         image.format() == QImage::Format_RGB32 &&
+         image.bytesPerLine() == qsizetype{4} * image.width();
+}
+
 QImage ImageOfDeviceBits(const gdi::DeviceBitmapView& view) {
   QImage::Format format = QImage::Format_RGB32;
   if (view.depth == 16) format = QImage::Format_RGB16;
@@ -139,10 +149,17 @@ PictureBoxWidget::PictureBoxWidget(int32_t width, int32_t height, int32_t bits_p
 
 void PictureBoxWidget::LoadPicture(QImage picture) {
   if (picture.isNull()) throw base::Error("The picture could not be read.");
-  const QImage dib = ToBottomUpDib24(std::move(picture));
-  box_.LoadPicture(dib.width(), dib.height(),
-                   std::span(dib.constBits(), static_cast<size_t>(dib.sizeInBytes())));
-  if (auto_size_) resize(dib.width() + 2 * kFrameWidth, dib.height() + 2 * kFrameWidth);
+  const int width = picture.width();
+  const int height = picture.height();
+  if (HoldsDevicePixels(picture, box_.BitsPerPixel())) {
+    box_.LoadDevicePicture(
+        width, height, std::span(picture.constBits(), static_cast<size_t>(picture.sizeInBytes())));
+  } else {
+    const QImage dib = ToBottomUpDib24(std::move(picture));
+    box_.LoadPicture(width, height,
+                     std::span(dib.constBits(), static_cast<size_t>(dib.sizeInBytes())));
+  }
+  if (auto_size_) resize(width + 2 * kFrameWidth, height + 2 * kFrameWidth);
   update();
 }
 
@@ -184,6 +201,14 @@ void PictureBoxWidget::paintEvent(QPaintEvent* event) {
     Paint(event->region());
   } catch (...) {
     paint_error_ = std::current_exception();
+  }
+  if (!drawing_kernels_chosen_) {
+    // Chosen once the box has first shown, queued ahead of what the user
+    // does next: the first paint does not wait for it, and a change that
+    // follows does not time it.
+    drawing_kernels_chosen_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { box_.ChooseDrawingKernels(); }, Qt::QueuedConnection);
   }
 }
 

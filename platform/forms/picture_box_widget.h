@@ -35,6 +35,10 @@ namespace forms {
 // An image passed in whole (moved, not shared) is converted in its own bytes.
 [[nodiscard]] QImage ToBottomUpDib24(QImage image);
 
+// Whether `image` holds, line for line, the bytes of a device bitmap of
+// `bits_per_pixel`, so that the box can take them as they are.
+[[nodiscard]] bool HoldsDevicePixels(const QImage& image, int32_t bits_per_pixel);
+
 // A view of device bits as a QImage, sharing the bytes (no copy); valid while
 // the bitmap lives and unchanged in size.
 [[nodiscard]] QImage ImageOfDeviceBits(const gdi::DeviceBitmapView& view);
@@ -51,7 +55,8 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
 
   // Shows `picture` (any format) as the box's picture and persistent image;
   // with auto-size on, the widget fits the picture inside its frame. A
-  // picture moved in is converted in its own bytes, with no copy beside it.
+  // picture moved in is converted in its own bytes, with no copy beside it;
+  // one that holds the device's pixels already is copied as it is.
   void LoadPicture(QImage picture);
   void SetAutoSize(bool auto_size) { auto_size_ = auto_size; }
 
@@ -110,6 +115,7 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   std::exception_ptr paint_error_;
   bool auto_size_ = false;
   int64_t drawing_count_ = 0;
+  bool drawing_kernels_chosen_ = false;
   QString image_description_;
 };
 

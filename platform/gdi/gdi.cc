@@ -4,6 +4,7 @@
 #include "platform/gdi/gdi.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <functional>
@@ -220,6 +221,15 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
   }
   if (shown) (*shown)();
   return static_cast<int32_t>(drawn);
+}
+
+void ChooseDrawingKernels(int32_t depth) {
+  if (!internal::IsSupportedDepth(depth)) return;
+  // One black pixel stored as StretchDIBits stores a pixel at that depth:
+  // the kernels it uses are chosen on the way.
+  constexpr std::array<uint8_t, 3> kSource{};
+  std::array<uint8_t, 4> pixel{};
+  internal::StoreDibRow(depth, kSource, pixel, pixel, 1);
 }
 
 int32_t GetBitmapBits(HBITMAP bitmap, int32_t count, std::span<uint8_t> bits) {

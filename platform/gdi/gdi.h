@@ -135,6 +135,19 @@ int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bi
 // Returns 0 for an unsupported depth, a negative size, a byte count beyond int32_t, or no memory.
 [[nodiscard]] HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t depth);
 
+// A device bitmap as CreateDeviceBitmap makes it, holding `bits` in place of
+// black: its scan lines in the device format, one after another, padding
+// included, as SetBitmapBits takes them. The bytes are the bitmap's first,
+// not a write: its record of changed pixels starts empty. Returns 0 where
+// CreateDeviceBitmap does, and when `bits` holds fewer bytes than the bitmap.
+[[nodiscard]] HBITMAP CreateDeviceBitmapWithBits(int32_t width, int32_t height, int32_t depth,
+                                                 std::span<const uint8_t> bits);
+
+// Makes now the first-use choice of the kernels that StretchDIBits stores
+// with into bitmaps of `depth`, so that a caller can take its cost where
+// nothing is timed; does nothing for a depth that is not supported.
+void ChooseDrawingKernels(int32_t depth);
+
 // A memory context drawing into `bitmap`; 0 when `bitmap` is not one. A
 // context names its bitmap by handle: once the bitmap is deleted, drawing
 // through the context fails.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,26 +24,45 @@ using LockedTable = internal::HandleTable::Locked;
 constexpr int64_t kMaxBytes = std::numeric_limits<int32_t>::max();
 constexpr uint8_t kUnusedByte = 0xFF;
 
-}  // namespace
-
-HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t depth) {
+// A bitmap of the given size and depth whose bytes `fill` makes from their
+// count; 0 where CreateDeviceBitmap returns 0, and when `fill` gives none.
+template <typename Fill>
+HBITMAP MakeDeviceBitmap(int32_t width, int32_t height, int32_t depth, const Fill& fill) {
   const std::optional<int32_t> width_bytes = DeviceScanLineBytes(width, depth);
   if (!width_bytes || height < 0) return 0;
   const int64_t total = int64_t{*width_bytes} * height;
   if (total > kMaxBytes) return 0;
-  const int32_t bits_per_pixel = internal::BitsPerPixelOf(depth);
-  DeviceBitmap bitmap{width, height, *width_bytes, bits_per_pixel, depth, {}, {}};
+  DeviceBitmap bitmap{width, height, *width_bytes, internal::BitsPerPixelOf(depth), depth, {}, {}};
   try {
-    bitmap.bits = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(total), 0);
+    bitmap.bits = fill(static_cast<size_t>(total), bitmap.bits_per_pixel);
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  std::vector<uint8_t>& bytes = *bitmap.bits;
-  if (bits_per_pixel == 32) {
-    for (size_t i = 3; i < bytes.size(); i += 4) bytes[i] = kUnusedByte;
-  }
+  if (bitmap.bits == nullptr) return 0;
   LockedTable table;
   return table->Add(std::move(bitmap));
+}
+
+}  // namespace
+
+HBITMAP CreateDeviceBitmap(int32_t width, int32_t height, int32_t depth) {
+  return MakeDeviceBitmap(width, height, depth, [](size_t total, int32_t bits_per_pixel) {
+    auto bytes = std::make_shared<std::vector<uint8_t>>(total, 0);
+    if (bits_per_pixel == 32) {
+      for (size_t i = 3; i < bytes->size(); i += 4) (*bytes)[i] = kUnusedByte;
+    }
+    return bytes;
+  });
+}
+
+HBITMAP CreateDeviceBitmapWithBits(int32_t width, int32_t height, int32_t depth,
+                                   std::span<const uint8_t> bits) {
+  return MakeDeviceBitmap(width, height, depth,
+                          [bits](size_t total, int32_t) -> internal::SharedBytes {
+                            if (bits.size() < total) return nullptr;
+                            return std::make_shared<std::vector<uint8_t>>(
+                                bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(total));
+                          });
 }
 
 HBITMAP CreateSharedBitmap(HBITMAP from) {

@@ -41,6 +41,22 @@ bool SameBytes(const gdi::UniqueObject& a, const gdi::UniqueObject& b) {
   return x->bits.data() == y->bits.data() || std::ranges::equal(x->bits, y->bits);
 }
 
+// The bytes of a picture of width x height whose scan lines take `stride`
+// bytes each, of the `given` bytes of its pixel data; ControlError when the
+// size has no scan lines or the data holds fewer bytes.
+size_t PictureBytes(std::optional<int32_t> stride, int32_t width, int32_t height, size_t given) {
+  if (!stride || height < 0) {
+    throw ControlError("The picture box cannot load a picture of " + std::to_string(width) + " x " +
+                       std::to_string(height) + " pixels.");
+  }
+  const int64_t needed = int64_t{*stride} * height;
+  if (static_cast<int64_t>(given) < needed) {
+    throw ControlError("The picture's pixel data holds " + std::to_string(given) +
+                       " bytes where its size needs " + std::to_string(needed) + ".");
+  }
+  return static_cast<size_t>(needed);
+}
+
 }  // namespace
 
 PictureBox::PictureBox(int32_t width, int32_t height, int32_t bits_per_pixel, Repaint repaint)
@@ -53,9 +69,15 @@ PictureBox::PictureBox(int32_t width, int32_t height, int32_t bits_per_pixel, Re
 PictureBox::~PictureBox() = default;
 
 PictureBox::Surfaces PictureBox::MakeSurfaces(int32_t width, int32_t height, int32_t bits_per_pixel,
-                                              std::span<const uint8_t> dib24) {
+                                              std::span<const uint8_t> dib24,
+                                              std::span<const uint8_t> device_bits) {
   Surfaces s;
-  s.image = gdi::UniqueObject(gdi::CreateDeviceBitmap(width, height, bits_per_pixel));
+  // Bytes in the device format need no drawing: they are the new bitmap's
+  // first, so nothing is converted or compared, and no change is recorded.
+  s.image =
+      gdi::UniqueObject(device_bits.empty() ? gdi::CreateDeviceBitmap(width, height, bits_per_pixel)
+                                            : gdi::CreateDeviceBitmapWithBits(
+                                                  width, height, bits_per_pixel, device_bits));
   if (s.image.get() != 0) s.image_dc = gdi::UniqueObject(gdi::CreateMemoryDC(s.image.get()));
   if (s.image.get() == 0 || s.image_dc.get() == 0) {
     throw ControlError("The picture box cannot hold a picture of " +
@@ -97,20 +119,21 @@ void PictureBox::ShareBits(const gdi::UniqueObject& from, const gdi::UniqueObjec
 }
 
 void PictureBox::LoadPicture(int32_t width, int32_t height, std::span<const uint8_t> dib24) {
-  const std::optional<int32_t> stride = gdi::DibScanLineBytes(width);
-  if (!stride || height < 0) {
-    throw ControlError("The picture box cannot load a picture of " + std::to_string(width) + " x " +
-                       std::to_string(height) + " pixels.");
-  }
-  const int64_t needed = int64_t{*stride} * height;
-  if (static_cast<int64_t>(dib24.size()) < needed) {
-    throw ControlError("The picture's pixel data holds " + std::to_string(dib24.size()) +
-                       " bytes where its size needs " + std::to_string(needed) + ".");
-  }
+  const size_t needed = PictureBytes(gdi::DibScanLineBytes(width), width, height, dib24.size());
   // Made whole before the old ones go, so that a failure leaves the box as
   // it was.
-  Surfaces next =
-      MakeSurfaces(width, height, bits_per_pixel_, dib24.first(static_cast<size_t>(needed)));
+  TakeSurfaces(MakeSurfaces(width, height, bits_per_pixel_, dib24.first(needed)), width, height);
+}
+
+void PictureBox::LoadDevicePicture(int32_t width, int32_t height,
+                                   std::span<const uint8_t> device_bits) {
+  const size_t needed = PictureBytes(gdi::DeviceScanLineBytes(width, bits_per_pixel_), width,
+                                     height, device_bits.size());
+  TakeSurfaces(MakeSurfaces(width, height, bits_per_pixel_, {}, device_bits.first(needed)), width,
+               height);
+}
+
+void PictureBox::TakeSurfaces(Surfaces next, int32_t width, int32_t height) {
   surfaces_ = std::move(next);
   scale_width_ = static_cast<float>(width);
   scale_height_ = static_cast<float>(height);

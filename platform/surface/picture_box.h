@@ -97,6 +97,10 @@ class PictureBox final : public bitmap::PictureSurface {
   // the caller repaints the whole box. Throws base::Error when the span is
   // too short or the size cannot be made.
   void LoadPicture(int32_t width, int32_t height, std::span<const uint8_t> dib24);
+  // The same for a picture already in the box's device format: top-down
+  // scan lines of gdi::DeviceScanLineBytes(width, BitsPerPixel()) bytes, as
+  // gdi::SetBitmapBits takes them, which become the image's bytes as they are.
+  void LoadDevicePicture(int32_t width, int32_t height, std::span<const uint8_t> device_bits);
 
   // Sets the inner size apart from the bitmaps' (tests of sizes that disagree).
   void SetScaleSize(float width, float height);
@@ -107,6 +111,9 @@ class PictureBox final : public bitmap::PictureSurface {
   // next drawing through hDC, SetPicture or LoadPicture.
   gdi::DeviceBitmapView Shown() const;
   int32_t BitsPerPixel() const { return bits_per_pixel_; }
+  // Makes now the first-use choice of the kernels that drawings into the
+  // box's bitmaps store with (gdi::ChooseDrawingKernels).
+  void ChooseDrawingKernels() const { gdi::ChooseDrawingKernels(bits_per_pixel_); }
 
   bitmap::PictureObject Image() override;
   gdi::HDC hDC() override;
@@ -151,10 +158,15 @@ class PictureBox final : public bitmap::PictureSurface {
     gdi::UniqueObject screen_dc;
   };
   // All three hold one picture's bytes, shared until one of them is drawn
-  // on: black, or the 24-bit bottom-up DIB `dib24` converted, when given
-  // (at least as many bytes as its size needs).
+  // on: black; the 24-bit bottom-up DIB `dib24` converted, when given (at
+  // least as many bytes as its size needs); or else `device_bits`, when
+  // given, as they are (as many bytes as the bitmap's).
   Surfaces MakeSurfaces(int32_t width, int32_t height, int32_t bits_per_pixel,
-                        std::span<const uint8_t> dib24 = {});
+                        std::span<const uint8_t> dib24 = {},
+                        std::span<const uint8_t> device_bits = {});
+  // Makes `next`, of a picture of width x height, the box's surfaces, with
+  // nothing drawn on them yet.
+  void TakeSurfaces(Surfaces next, int32_t width, int32_t height);
   // `to` holds `from`'s bytes, shared; both are the box's own bitmaps.
   static void ShareBits(const gdi::UniqueObject& from, const gdi::UniqueObject& to);
   void OnScreenDrawn();

@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -130,6 +131,32 @@ TEST(CreateDeviceBitmap, StartsBlackWithTheUnusedByteOpaque) {
       ASSERT_EQ(bytes[i], expected) << "byte " << i << " at " << bpp;
     }
   }
+}
+
+// The given bytes, padding included, are the bitmap's first: nothing is
+// converted, and no pixel counts as changed.
+TEST(CreateDeviceBitmapWithBits, HoldsTheBytesAsGivenAndNoChange) {
+  for (const int32_t depth : {15, 16, 24, 32}) {
+    const size_t size = gdi_test::DeviceStride(5, depth) * 3;
+    std::vector<uint8_t> bits(size + 4);  // bytes past the bitmap's are left out
+    for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(i * 37 + 5);
+    gdi::UniqueObject bitmap(gdi::CreateDeviceBitmapWithBits(5, 3, depth, bits));
+    ASSERT_NE(bitmap.get(), 0) << depth;
+    EXPECT_EQ(gdi::AccessBitmap(bitmap.get())->depth, depth);
+    EXPECT_EQ(Bytes(bitmap.get()), std::vector<uint8_t>(bits.begin(), bits.begin() + size))
+        << depth;
+    EXPECT_EQ(gdi::TakeChangedRect(bitmap.get()), gdi::PixelRect{}) << depth;
+  }
+}
+
+TEST(CreateDeviceBitmapWithBits, RefusesTooFewBytesAndWhatCannotBeMade) {
+  const std::vector<uint8_t> bits(gdi_test::DeviceStride(5, 24) * 3);
+  EXPECT_EQ(gdi::CreateDeviceBitmapWithBits(5, 3, 24, std::span(bits).first(bits.size() - 1)), 0);
+  EXPECT_EQ(gdi::CreateDeviceBitmapWithBits(5, 3, 8, bits), 0);
+  EXPECT_EQ(gdi::CreateDeviceBitmapWithBits(-1, 3, 24, bits), 0);
+  gdi::UniqueObject empty(gdi::CreateDeviceBitmapWithBits(0, 3, 24, {}));
+  ASSERT_NE(empty.get(), 0);
+  EXPECT_TRUE(gdi::AccessBitmap(empty.get())->bits.empty());
 }
 
 TEST(GetObjectA, DescribesTheBitmap) {

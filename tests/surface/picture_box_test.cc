@@ -327,6 +327,33 @@ TEST_P(PictureBoxRules, LoadPictureReplacesTheBitmapsWithOnesOfTheNewSize) {
   EXPECT_EQ(repaints_, 1);
 }
 
+// A picture in the device format is held as given: as the same picture
+// loaded from a DIB, with nothing repainted.
+TEST_P(PictureBoxRules, LoadDevicePictureHoldsWhatTheSameDibGives) {
+  const std::vector<uint8_t> device = DeviceBytes(Dib(50, 4, 2), bpp_, 4, 2);
+  box_.LoadDevicePicture(4, 2, device);
+  EXPECT_EQ(box_.ScaleWidth(), 4.0f);
+  EXPECT_EQ(box_.ScaleHeight(), 2.0f);
+  EXPECT_EQ(Bytes(box_.Shown()), device);
+  EXPECT_EQ(ImageBytes(box_), device);
+  EXPECT_EQ(box_.Shown().bits.data(), gdi::AccessBitmap(box_.Image().Handle)->bits.data());
+  EXPECT_EQ(repaints_, 0);
+  // A drawing of the same pixels changes nothing: none differ from what the
+  // load put there.
+  Draw(box_.hDC(), Dib(50, 4, 2), 0, 0, 4, 2);
+  box_.SetPicture(box_.Image());
+  box_.Refresh();
+  EXPECT_TRUE(changed_.Empty());
+}
+
+TEST_P(PictureBoxRules, LoadDevicePictureRefusesOneByteShortAndKeepsThePicture) {
+  const std::vector<uint8_t> device = DeviceBytes(Dib(50, 4, 2), bpp_, 4, 2);
+  EXPECT_THROW(box_.LoadDevicePicture(4, 2, std::span(device).first(device.size() - 1)),
+               surface::ControlError);
+  EXPECT_EQ(box_.ScaleWidth(), static_cast<float>(kW));
+  EXPECT_EQ(Bytes(box_.Shown()), DeviceBytes(p1_, bpp_));
+}
+
 // What a box holds and shows: its persistent image, what it shows now, and
 // its picture, which a Refresh shows.
 struct HeldBytes {

@@ -461,6 +461,25 @@ class FormsTest : public QObject {
     }
   }
 
+  // A 32-bit RGB picture holds the 32-bit device pixels and is taken as it
+  // is; a picture in any other format is converted: the box holds the same
+  // pixels either way.
+  void PictureFormatsGiveTheSameDevicePixels() {
+    const QImage picture = Gradient(37, 23);
+    QVERIFY(forms::HoldsDevicePixels(picture, 32));
+    QVERIFY(!forms::HoldsDevicePixels(picture, 16));
+    QVERIFY(!forms::HoldsDevicePixels(picture.convertToFormat(QImage::Format_RGB888), 32));
+    QWidget parent;
+    for (const int bits_per_pixel : {32, 16}) {
+      forms::PictureBoxWidget taken(10, 10, bits_per_pixel, &parent);
+      taken.LoadPicture(picture);
+      forms::PictureBoxWidget converted(10, 10, bits_per_pixel, &parent);
+      converted.LoadPicture(picture.convertToFormat(QImage::Format_RGB888));
+      QCOMPARE(taken.ShownImage(), converted.ShownImage());
+      QCOMPARE(taken.ShownImage().size(), picture.size());
+    }
+  }
+
   void UnreadablePictureIsRefused() {
     QWidget parent;
     forms::PictureBoxWidget box(10, 10, 32, &parent);
