@@ -73,22 +73,36 @@ class CheckBox final : public QCheckBox {
   }
 };
 
-// A control's context menu, made once and kept while the control lives, so
-// that what assistive tools were told of it and its items stays valid after
-// it closes. It opens on the right button, and from the keyboard by the Menu
-// key and Shift+F10 at the control's centre with its first enabled item
-// selected, which has the focus then; it bears the control's accessible
-// name. Qt's X11 platform turns the Menu key into a context-menu event of
-// its own, before the key press, which the menu then open takes; the key
-// press reaches the control only where the platform does not.
+// A control's context menu, made when it first opens (Qt's menus are not
+// loaded at start-up for a menu nobody opens) and kept from then on while the
+// control lives, so that what assistive tools were told of it and its items
+// stays valid after it closes. It opens on the right button, and from the
+// keyboard by the Menu key and Shift+F10 at the control's centre with its
+// first enabled item selected, which has the focus then; it bears the
+// control's accessible name. Qt's X11 platform turns the Menu key into a
+// context-menu event of its own, before the key press, which the menu then
+// open takes; the key press reaches the control only where the platform does
+// not.
 class ContextMenu final : public QObject {
  public:
   static constexpr char kName[] = "forms_context_menu";
 
   explicit ContextMenu(QWidget& control) : QObject(&control), control_(control) {
-    auto* menu = new QMenu(&control);
-    menu->setObjectName(QLatin1String(kName));
     control.installEventFilter(this);
+  }
+
+  // The control's context menu, made on first use.
+  static ContextMenu& Of(QWidget& control) {
+    for (QObject* child : control.children()) {
+      if (auto* menu = dynamic_cast<ContextMenu*>(child)) return *menu;
+    }
+    return *new ContextMenu(control);
+  }
+
+  // Offers `item` after the items offered before.
+  void Add(QAction& item) {
+    items_.append(&item);
+    if (QMenu* menu = Made()) menu->addAction(&item);
   }
 
  protected:
@@ -112,8 +126,16 @@ class ContextMenu final : public QObject {
   }
 
  private:
-  QMenu& Menu() const {
-    return *control_.findChild<QMenu*>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
+  QMenu* Made() const {
+    return control_.findChild<QMenu*>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
+  }
+
+  QMenu& Menu() {
+    if (QMenu* menu = Made()) return *menu;
+    auto* menu = new QMenu(&control_);
+    menu->setObjectName(QLatin1String(kName));
+    menu->addActions(items_);
+    return *menu;
   }
 
   // Runs the menu until it closes, as Qt runs a context menu of actions.
@@ -141,6 +163,8 @@ class ContextMenu final : public QObject {
   }
 
   QWidget& control_;
+  // The form's commands, which live as long as the control.
+  QList<QAction*> items_;
 };
 
 }  // namespace
@@ -266,17 +290,10 @@ QAction& Form::AddCommand(std::string_view name, const QString& text,
   });
   // On the form, so that its shortcuts work wherever the focus is.
   addAction(action);
-  ContextMenuOf(control).addAction(action);
+  ContextMenu::Of(control).Add(*action);
   // The control's own, which its accessible actions list.
   control.addAction(action);
   return *action;
-}
-
-QMenu& Form::ContextMenuOf(QWidget& control) {
-  const QString name = QLatin1String(ContextMenu::kName);
-  if (auto* menu = control.findChild<QMenu*>(name, Qt::FindDirectChildrenOnly)) return *menu;
-  new ContextMenu(control);
-  return *control.findChild<QMenu*>(name, Qt::FindDirectChildrenOnly);
 }
 
 bool Form::Dispatch(const std::function<void()>& handler) noexcept {

@@ -140,8 +140,6 @@ class Form : public QWidget {
 
  private:
   QWidget* CreateControl(const ControlDescription& control);
-  // The control's context menu, made on first use.
-  QMenu& ContextMenuOf(QWidget& control);
   void ApplyColors(QWidget& widget, const ControlDescription& control) const;
   void SetTabOrder();
   std::vector<PictureBoxWidget*> PictureBoxes() const;
