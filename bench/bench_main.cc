@@ -81,6 +81,9 @@ void AddChosenKernels() {
   benchmark::AddCustomContext("kernel_Bgr24ToBgrx32Compare",
                               NameIn(gdi::internal::Bgr24ToBgrx32CompareVariants(),
                                      gdi::internal::ChosenBgr24ToBgrx32Compare()));
+  benchmark::AddCustomContext("kernel_Bgr24ToBgrx32CompareLarge",
+                              NameIn(gdi::internal::Bgr24ToBgrx32CompareLargeVariants(),
+                                     gdi::internal::ChosenBgr24ToBgrx32CompareLarge()));
 }
 
 }  // namespace
@@ -114,6 +117,7 @@ FirstChoices FirstChoicesMicroseconds() {
   const Clock::time_point rows_done = Clock::now();
   benchmark::DoNotOptimize(gdi::internal::CopyCompare({}, {}, {}));
   benchmark::DoNotOptimize(gdi::internal::Bgr24ToBgrx32Compare({}, {}, {}));
+  benchmark::DoNotOptimize(gdi::internal::ChosenBgr24ToBgrx32CompareLarge());
   return {us(rows_done - start), us(Clock::now() - rows_done)};
 }
 

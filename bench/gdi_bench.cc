@@ -266,6 +266,7 @@ bool RegisterStoreCompares() {
   const StoreJob jobs[] = {
       {"CopyCompare", gdi::internal::CopyCompareVariants(), 1, 1},
       {"Bgr24ToBgrx32Compare", gdi::internal::Bgr24ToBgrx32CompareVariants(), 3, 4},
+      {"Bgr24ToBgrx32CompareLarge", gdi::internal::Bgr24ToBgrx32CompareLargeVariants(), 3, 4},
   };
   for (const StoreJob& job : jobs) {
     for (const gdi::internal::StoreCompareVariant& variant : job.variants) {
@@ -322,10 +323,11 @@ void BM_WriteBackLayout(benchmark::State& state) {
   const auto run = [&] {
     if (layout == 0) {
       const std::span<const uint8_t> dib(fixtures[0].dib);
+      const gdi::internal::StoreCompareKernel store =
+          gdi::internal::Bgr24ToBgrx32CompareFor((src_row + dst_row) * height);
       for (size_t y = 0; y < height; ++y) {
         const std::span<uint8_t> row = std::span<uint8_t>(bits).subspan(y * dst_row, dst_row);
-        benchmark::DoNotOptimize(
-            gdi::internal::Bgr24ToBgrx32Compare(dib.subspan(y * src_row, src_row), row, row));
+        benchmark::DoNotOptimize(store(dib.subspan(y * src_row, src_row), row, row));
       }
     } else {
       if (layout == 2) other = !other;

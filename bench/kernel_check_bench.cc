@@ -64,7 +64,9 @@ std::vector<Job> Jobs() {
   };
   for (const Store& store :
        {Store{"CopyCompare", gdi::internal::CopyCompareVariants(), 1, 1},
-        Store{"Bgr24ToBgrx32Compare", gdi::internal::Bgr24ToBgrx32CompareVariants(), 3, 4}}) {
+        Store{"Bgr24ToBgrx32Compare", gdi::internal::Bgr24ToBgrx32CompareVariants(), 3, 4},
+        Store{"Bgr24ToBgrx32CompareLarge", gdi::internal::Bgr24ToBgrx32CompareLargeVariants(), 3,
+              4}}) {
     jobs.push_back({store.name, [store] {
                       return NameIn(store.variants, gdi::internal::ChooseStoreCompareKernel(
                                                         store.variants, store.src, store.dst));

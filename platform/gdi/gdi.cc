@@ -191,6 +191,8 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
     const int64_t first_column = x_dest + cols.begin;
     const size_t device_column = static_cast<size_t>(first_column) * device_pixel;
     const size_t dib_column = static_cast<size_t>(x_src + cols.begin) * 3;
+    const size_t write_bytes =
+        static_cast<size_t>(rows.end - rows.begin) * pixels * (3 + device_pixel);
     PixelRect changed;
     for (int64_t k = rows.begin; k < rows.end; ++k) {
       const size_t dib_line = static_cast<size_t>(dib_height - 1 - (y_src + k));
@@ -210,9 +212,9 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
           base->Apart(device_row)
               ? std::span<const uint8_t>(*base->before).subspan(line_start, line.size())
               : line;
-      changed = changed.Hull(
-          internal::RowRect(internal::StoreDibRow(target->depth, source, old, line, pixels),
-                            first_column, device_row));
+      changed = changed.Hull(internal::RowRect(
+          internal::StoreDibRow(target->depth, source, old, line, pixels, write_bytes),
+          first_column, device_row));
     }
     table->NoteWritten(*target, *base, changed);
     target->changed = target->changed.Hull(changed);
@@ -229,7 +231,7 @@ void ChooseDrawingKernels(int32_t depth) {
   // the kernels it uses are chosen on the way.
   constexpr std::array<uint8_t, 3> kSource{};
   std::array<uint8_t, 4> pixel{};
-  internal::StoreDibRow(depth, kSource, pixel, pixel, 1);
+  internal::StoreDibRow(depth, kSource, pixel, pixel, 1, kSource.size() + pixel.size());
 }
 
 int32_t GetBitmapBits(HBITMAP bitmap, int32_t count, std::span<uint8_t> bits) {

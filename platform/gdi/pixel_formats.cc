@@ -47,14 +47,14 @@ void DeviceRowToDib(int32_t depth, std::span<const uint8_t> src, std::span<uint8
 }
 
 ChangedRange StoreDibRow(int32_t depth, std::span<const uint8_t> src, std::span<const uint8_t> old,
-                         std::span<uint8_t> dst, size_t pixels) {
+                         std::span<uint8_t> dst, size_t pixels, size_t write_bytes) {
   const auto run = [&](StoreCompareKernel kernel, size_t pixel_bytes) {
     return kernel(src.first(3 * pixels), old.first(pixel_bytes * pixels),
                   dst.first(pixel_bytes * pixels));
   };
   switch (depth) {
     case 32:
-      return run(Bgr24ToBgrx32Compare, 4);
+      return run(Bgr24ToBgrx32CompareFor(write_bytes), 4);
     case 24:
       return PixelsOfBytes(run(CopyCompare, 3), 3);
     case 16:

@@ -32,9 +32,11 @@ void DeviceRowToDib(int32_t depth, std::span<const uint8_t> src, std::span<uint8
 // returning the pixels whose bytes differ from those of `old`, which is
 // either `dst` itself or a run of the same pixels apart from it (as the
 // store-and-compare kernels take it). All three spans start at the first
-// pixel and hold at least the pixels' bytes.
+// pixel and hold at least the pixels' bytes. `write_bytes` is what the whole
+// write that the line is part of reads and writes, source and destination:
+// the kernel may depend on it (Bgr24ToBgrx32CompareFor).
 ChangedRange StoreDibRow(int32_t depth, std::span<const uint8_t> src, std::span<const uint8_t> old,
-                         std::span<uint8_t> dst, size_t pixels);
+                         std::span<uint8_t> dst, size_t pixels, size_t write_bytes);
 
 }  // namespace gdi::internal
 

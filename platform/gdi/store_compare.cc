@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/gdi/store_compare_internal.h"
 
 #include "platform/gdi/row_kernels_internal.h"
@@ -62,12 +64,16 @@ using base::internal::InstructionSet;
 // vectors first: the stores are not timed. Measured on AMD processors with
 // AVX-512 VBMI, the VBMI stores are the faster on a picture's rows from the
 // second-level cache, in place by far for the conversion, and level with
-// the AVX2 ones where the rows come apart or from memory, except the
-// conversion in place from memory, where the AVX2 one is ahead. On the few
-// rows in the nearer caches that a timing at first use can afford, the two
-// came out level, and one or the other ahead with where their code happened
-// to lie in the program. Without AVX-512, the AVX2 stores are many times
-// faster than the plain loops.
+// the AVX2 ones where the rows come apart or from further out. The
+// conversion's rows in place from further out are the exception: there the
+// VBMI kernel's loads of 64 source bytes, most of which straddle two cache
+// lines, put it behind the AVX2 one, and its form with loads of 32 and 16
+// bytes level with or ahead of it; in the nearer caches the one load is the
+// faster. So a write larger than the second-level cache takes its own
+// table. On the few rows in the nearer caches that a timing at first use
+// can afford, the VBMI and AVX2 stores came out level, and one or the other
+// ahead with where their code happened to lie in the program. Without
+// AVX-512, the AVX2 stores are many times faster than the plain loops.
 #if defined(__x86_64__)
 constexpr StoreCompareVariant kCopyCompare[] = {
     {InstructionSet::kAvx512Vbmi, CopyCompareAvx512},
@@ -76,6 +82,11 @@ constexpr StoreCompareVariant kCopyCompare[] = {
 };
 constexpr StoreCompareVariant kBgr24ToBgrx32Compare[] = {
     {InstructionSet::kAvx512Vbmi, Bgr24ToBgrx32CompareAvx512},
+    {InstructionSet::kAvx2, Bgr24ToBgrx32CompareAvx2},
+    {InstructionSet::kPlain, Bgr24ToBgrx32ComparePlain},
+};
+constexpr StoreCompareVariant kBgr24ToBgrx32CompareLarge[] = {
+    {InstructionSet::kAvx512Vbmi, Bgr24ToBgrx32CompareAvx512Large},
     {InstructionSet::kAvx2, Bgr24ToBgrx32CompareAvx2},
     {InstructionSet::kPlain, Bgr24ToBgrx32ComparePlain},
 };
@@ -88,11 +99,23 @@ constexpr StoreCompareVariant kBgr24ToBgrx32Compare[] = {
     {InstructionSet::kNeon, Bgr24ToBgrx32CompareNeon},
     {InstructionSet::kPlain, Bgr24ToBgrx32ComparePlain},
 };
+constexpr auto& kBgr24ToBgrx32CompareLarge = kBgr24ToBgrx32Compare;
 #else
 constexpr StoreCompareVariant kCopyCompare[] = {{InstructionSet::kPlain, CopyComparePlain}};
 constexpr StoreCompareVariant kBgr24ToBgrx32Compare[] = {
     {InstructionSet::kPlain, Bgr24ToBgrx32ComparePlain}};
+constexpr auto& kBgr24ToBgrx32CompareLarge = kBgr24ToBgrx32Compare;
 #endif
+
+// The bytes a write reads and writes above which it counts as large: those
+// of the second-level cache, or 1 MiB where the C library does not say.
+size_t LargeWriteBytes() {
+  static const size_t bytes = [] {
+    const long cache = sysconf(_SC_LEVEL2_CACHE_SIZE);
+    return cache > 0 ? static_cast<size_t>(cache) : size_t{1} << 20;
+  }();
+  return bytes;
+}
 
 // What a run's old bytes hold in one case of the check, against what the
 // store writes.
@@ -189,6 +212,9 @@ std::span<const StoreCompareVariant> CopyCompareVariants() { return kCopyCompare
 std::span<const StoreCompareVariant> Bgr24ToBgrx32CompareVariants() {
   return kBgr24ToBgrx32Compare;
 }
+std::span<const StoreCompareVariant> Bgr24ToBgrx32CompareLargeVariants() {
+  return kBgr24ToBgrx32CompareLarge;
+}
 
 bool StoresAsPlain(StoreCompareKernel candidate, StoreCompareKernel plain, size_t src_unit_bytes,
                    size_t dst_unit_bytes) {
@@ -276,6 +302,17 @@ StoreCompareKernel ChosenCopyCompare() {
 StoreCompareKernel ChosenBgr24ToBgrx32Compare() {
   static const StoreCompareKernel kernel = ChooseStoreCompareKernel(kBgr24ToBgrx32Compare, 3, 4);
   return kernel;
+}
+
+StoreCompareKernel ChosenBgr24ToBgrx32CompareLarge() {
+  static const StoreCompareKernel kernel =
+      ChooseStoreCompareKernel(kBgr24ToBgrx32CompareLarge, 3, 4);
+  return kernel;
+}
+
+StoreCompareKernel Bgr24ToBgrx32CompareFor(size_t write_bytes) {
+  return write_bytes > LargeWriteBytes() ? ChosenBgr24ToBgrx32CompareLarge()
+                                         : ChosenBgr24ToBgrx32Compare();
 }
 
 ChangedRange CopyCompare(std::span<const uint8_t> src, std::span<const uint8_t> old,

@@ -53,6 +53,10 @@ using StoreCompareVariant = base::internal::KernelVariant<StoreCompareKernel>;
 std::span<const StoreCompareVariant> CopyCompareVariants();
 // B, G, R triples into 32-bit pixels, the unused byte 0xFF; the unit a pixel.
 std::span<const StoreCompareVariant> Bgr24ToBgrx32CompareVariants();
+// The same job in a large write (Bgr24ToBgrx32CompareFor), where the rows
+// come from beyond the second-level cache and other variants can be the
+// faster.
+std::span<const StoreCompareVariant> Bgr24ToBgrx32CompareLargeVariants();
 
 // Whether `candidate` writes exactly the bytes that `plain` writes and
 // returns exactly the units whose old bytes differ from those, for units of
@@ -73,9 +77,15 @@ StoreCompareKernel ChooseStoreCompareKernel(
     std::span<const StoreCompareVariant> variants, size_t src_unit_bytes, size_t dst_unit_bytes,
     const base::internal::KernelSetting& setting = base::internal::ProcessKernelSetting());
 
-// The variant each job uses, chosen at the first call of either function.
+// The variant each job uses, chosen at the first call of its function.
 StoreCompareKernel ChosenCopyCompare();
 StoreCompareKernel ChosenBgr24ToBgrx32Compare();
+StoreCompareKernel ChosenBgr24ToBgrx32CompareLarge();
+
+// The 24- to 32-bit store for the rows of one write that reads and writes
+// `write_bytes` in all: the large writes' variant above the second-level
+// cache's size, else the job's own.
+StoreCompareKernel Bgr24ToBgrx32CompareFor(size_t write_bytes);
 
 // The chosen variant of each, chosen on first use.
 ChangedRange CopyCompare(std::span<const uint8_t> src, std::span<const uint8_t> old,
@@ -168,6 +178,9 @@ ChangedRange CopyCompareAvx512(std::span<const uint8_t> src, std::span<const uin
                                std::span<uint8_t> dst);
 ChangedRange Bgr24ToBgrx32CompareAvx512(std::span<const uint8_t> src, std::span<const uint8_t> old,
                                         std::span<uint8_t> dst);
+// The same for writes larger than the second-level cache (ForWriteOf).
+ChangedRange Bgr24ToBgrx32CompareAvx512Large(std::span<const uint8_t> src,
+                                             std::span<const uint8_t> old, std::span<uint8_t> dst);
 #elif defined(__aarch64__)
 ChangedRange CopyCompareNeon(std::span<const uint8_t> src, std::span<const uint8_t> old,
                              std::span<uint8_t> dst);

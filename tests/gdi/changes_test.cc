@@ -3,6 +3,7 @@
 // of the pixels whose bytes the write changed (padding bytes are no pixel's),
 // in place and through a copy-on-write, merged over writes until taken.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -169,6 +170,58 @@ TEST(ChangedRect, AWriteOfTheSameBytesChangesNothing) {
     gdi::SetBitmapBits(bitmap.get(), static_cast<int32_t>(bytes.size()), bytes);
     const gdi::PixelRect expected = bpp != 24 ? gdi::PixelRect{2, 1, 3, 2} : gdi::PixelRect{};
     EXPECT_EQ(*gdi::TakeChangedRect(bitmap.get()), expected);
+  }
+}
+
+// A picture whose write reads and writes more than any second-level cache,
+// which the 32-bit store takes through its kernel for large writes: a strip
+// of columns swept as a change does, written in place and into shared bytes.
+TEST(ChangedRect, AWriteLargerThanTheCachesStoresAndFindsTheStrip) {
+  constexpr int32_t kWidth = 1203;
+  constexpr int32_t kHeight = 500;
+  constexpr gdi::PixelRect kStrip{517, 0, 541, kHeight};
+  for (const int32_t bpp : kDepths) {
+    for (const bool shared : {false, true}) {
+      SCOPED_TRACE(std::to_string(bpp) + (shared ? ", shared" : ""));
+      const gdi::UniqueObject bitmap(gdi::CreateDeviceBitmap(kWidth, kHeight, bpp));
+      const gdi::UniqueObject dc(gdi::CreateMemoryDC(bitmap.get()));
+      const gdi::BITMAPINFO info = gdi::Dib24Info(kWidth, kHeight);
+      std::vector<uint8_t> dib =
+          gdi_test::RandomBytes(gdi_test::DibStride(kWidth) * kHeight, static_cast<unsigned>(bpp));
+      const auto draw = [&] {
+        return gdi::StretchDIBits(dc.get(), 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, dib, info,
+                                  gdi::DIB_RGB_COLORS, gdi::SRCCOPY);
+      };
+      ASSERT_EQ(draw(), kHeight);
+      ASSERT_TRUE(gdi::TakeChangedRect(bitmap.get()));
+      const std::vector<uint8_t> before = Bytes(bitmap.get());
+      for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = kStrip.left; x < kStrip.right; ++x) {
+          // The top bits of every channel, which every depth keeps.
+          for (size_t c = 0; c < 3; ++c)
+            dib[gdi_test::DibOffset(x, y, kWidth, kHeight) + c] ^= 0x80;
+        }
+      }
+      std::optional<gdi::UniqueObject> sharer;
+      if (shared) sharer.emplace(gdi::CreateSharedBitmap(bitmap.get()));
+      ASSERT_EQ(draw(), kHeight);
+      if (sharer) {
+        EXPECT_EQ(Bytes(sharer->get()), before);
+      }
+      const std::vector<uint8_t> after = Bytes(bitmap.get());
+      for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+          std::array<uint8_t, 4> expected{};
+          gdi_test::EncodeDevicePixel(gdi_test::DibPixel(dib, x, y, kWidth, kHeight), bpp,
+                                      expected.data());
+          const size_t o = gdi_test::DeviceOffset(x, y, kWidth, bpp);
+          ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + PixelBytes(bpp),
+                                 after.begin() + static_cast<std::ptrdiff_t>(o)))
+              << x << "," << y;
+        }
+      }
+      EXPECT_EQ(*gdi::TakeChangedRect(bitmap.get()), kStrip);
+    }
   }
 }
 

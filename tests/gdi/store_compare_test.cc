@@ -53,6 +53,8 @@ const Job kJobs[] = {
     {"CopyCompare", gdi::internal::CopyCompareVariants(), gdi::internal::CopyComparePlain, 1, 1, 0},
     {"Bgr24ToBgrx32Compare", gdi::internal::Bgr24ToBgrx32CompareVariants(),
      gdi::internal::Bgr24ToBgrx32ComparePlain, 3, 4, 32},
+    {"Bgr24ToBgrx32CompareLarge", gdi::internal::Bgr24ToBgrx32CompareLargeVariants(),
+     gdi::internal::Bgr24ToBgrx32ComparePlain, 3, 4, 32},
     {"Bgr24ToRgb565Compare", {}, gdi::internal::Bgr24ToRgb565Compare, 3, 2, 16},
     {"Bgr24ToRgb555Compare", {}, gdi::internal::Bgr24ToRgb555Compare, 3, 2, 15},
 };
