@@ -31,7 +31,7 @@ if [[ ${REUSE:-0} != 1 ]]; then
   cut -d' ' -f1-3 /proc/loadavg >"$work/load_before.txt"
   taskset -c "$cpu" "$build/bench/brightness-bench" "${repeat[@]}" \
     --benchmark_out="$work/brightness.json" \
-    --benchmark_filter='BM_Sweep/|BM_SweepWith/|BM_SweepKernel/|BM_KernelBound/|BM_Memcpy/|BM_CoreClock|ChangeParts/|BM_RowConversion/|BM_KernelChoices|BM_FlushFloor/|BM_DIBChange/|BM_BitmapBitsChange/|BM_WriteBackLayout/'
+    --benchmark_filter='BM_Sweep/|BM_SweepWith/|BM_SweepKernel/|BM_KernelBound/|BM_Memcpy/|BM_CoreClock|ChangeParts/|BM_RowConversion/|BM_StoreCompare/|BM_KernelChoices|BM_FlushFloor/|BM_DIBChange/|BM_BitmapBitsChange/|BM_WriteBackLayout/'
   # The first use's choice of every kernel, in 5 fresh processes.
   : >"$work/choices.json"
   for _ in 1 2 3 4 5; do
@@ -88,7 +88,12 @@ def jobs: $b[0].context as $c | [
     {job: "sweep with flush points, \($w) × \($h) × \($p)", bench: "BM_SweepWith/%/\($w)/\($h)/\($p)/1", chosen: $c["kernel_sweep_blocks_\($p)"]},
     {job: "sweep without flush points, \($w) × \($h) × \($p)", bench: "BM_SweepWith/%/\($w)/\($h)/\($p)/0", chosen: $c["kernel_sweep_whole_\($p)"]}),
   (["Bgr24ToBgrx32", "Bgrx32ToBgr24", "Bgr24ToRgb565", "Rgb565ToBgr24"][] as $k | sizes[] as [$w, $h] |
-    {job: "`\($k)`, \($w) × \($h)", bench: "BM_RowConversion/\($k)/%/\($w)/\($h)", chosen: $c["kernel_\($k)"]})];
+    {job: "`\($k)`, \($w) × \($h)", bench: "BM_RowConversion/\($k)/%/\($w)/\($h)", chosen: $c["kernel_\($k)"]}),
+  # The 24 → 32-bit store of a picture larger than the second-level cache
+  # takes its large writes' table.
+  (["CopyCompare", "Bgr24ToBgrx32Compare"][] as $k | sizes[] as [$w, $h] | [0, 1][] as $a |
+    (if $k == "Bgr24ToBgrx32Compare" and $w > 400 then "\($k)Large" else $k end) as $t |
+    {job: "`\($t)` \(["in place", "apart"][$a]), \($w) × \($h)", bench: "BM_StoreCompare/\($t)/%/w:\($w)/h:\($h)/apart:\($a)", chosen: $c["kernel_\($t)"]})];
 def of_variant(j; v): v as $v | j.bench | sub("%"; $v);
 def present(j): [variants[] | . as $v | select((ran(of_variant(j; $v)) | length) > 0)];
 # Per repetition, the chosen variant's time over the fastest variant's.
