@@ -8,6 +8,18 @@
 #include <cstdlib>
 #include <limits>
 
+#if defined(__x86_64__)
+// glibc 2.36's header spells its inline functions' type _Bool, which is C's
+// and GCC's, not clang's C++.
+#if defined(__clang__)
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
+#endif
+
 namespace base::internal {
 namespace {
 
@@ -46,13 +58,17 @@ bool CpuRuns(InstructionSet set) {
     case InstructionSet::kPlain:
       return true;
 #if defined(__x86_64__)
+    // What glibc's loader found when the process started, the operating
+    // system's support for the wider registers included: asking the
+    // processor again (__builtin_cpu_supports) would run a constructor of
+    // its own at every start, whether or not a kernel is ever chosen.
     case InstructionSet::kSsse3:
-      return __builtin_cpu_supports("ssse3");
+      return CPU_FEATURE_ACTIVE(SSSE3);
     case InstructionSet::kAvx2:
-      return __builtin_cpu_supports("avx2");
+      return CPU_FEATURE_ACTIVE(AVX2);
     case InstructionSet::kAvx512Vbmi:
-      return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-             __builtin_cpu_supports("avx512vbmi");
+      return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
+             CPU_FEATURE_ACTIVE(AVX512_VBMI);
 #endif
 #if defined(__aarch64__)
     case InstructionSet::kNeon:
