@@ -168,11 +168,25 @@ class Session {
     const int32_t height = PickSide();
     const int32_t depth = input_.ConsumeBool() ? input_.PickValueInArray({15, 16, 24, 32})
                                                : input_.ConsumeIntegralInRange(-1, 64);
-    const gdi::HBITMAP h = gdi::CreateDeviceBitmap(width, height, depth);
     const bool valid =
         (depth == 15 || depth == 16 || depth == 24 || depth == 32) && width >= 0 && height >= 0;
-    Check((h != 0) == valid, "a bitmap is made exactly for a good size and depth");
-    if (h != 0) AddBitmap(h, width, height, depth);
+    if (input_.ConsumeBool()) {
+      const gdi::HBITMAP h = gdi::CreateDeviceBitmap(width, height, depth);
+      Check((h != 0) == valid, "a bitmap is made exactly for a good size and depth");
+      if (h != 0) AddBitmap(h, width, height, depth);
+      return;
+    }
+    // Made holding the given bytes, which must cover it.
+    const int64_t bytes = valid ? fuzz::DeviceLineBytes(width, depth) * height : 0;
+    const std::vector<uint8_t> bits = PickSpan(bytes);
+    const gdi::HBITMAP h = gdi::CreateDeviceBitmapWithBits(width, height, depth, bits);
+    Check((h != 0) == (valid && static_cast<int64_t>(bits.size()) >= bytes),
+          "a bitmap with bytes is made exactly for a good size and depth and enough bytes");
+    if (h == 0) return;
+    AddBitmap(h, width, height, depth);
+    std::vector<uint8_t>& model = bitmaps_.at(h).bits;
+    std::copy_n(bits.begin(), model.size(), model.begin());
+    Check(gdi::TakeChangedRect(h) == gdi::PixelRect{}, "a bitmap's first bytes are no change");
   }
 
   void AddBitmap(gdi::HBITMAP h, int32_t width, int32_t height, int32_t depth) {
