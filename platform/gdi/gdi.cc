@@ -225,13 +225,17 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
   return static_cast<int32_t>(drawn);
 }
 
-void ChooseDrawingKernels(int32_t depth) {
+void ChooseDrawingKernels(int32_t depth, int32_t width, int32_t height) {
   if (!internal::IsSupportedDepth(depth)) return;
-  // One black pixel stored as StretchDIBits stores a pixel at that depth:
-  // the kernels it uses are chosen on the way.
+  // One black pixel stored as StretchDIBits stores a pixel at that depth in
+  // a drawing of that size, which counts the bytes it reads and writes as
+  // StretchDIBits does: the kernels it uses are chosen on the way.
+  const size_t write_bytes = static_cast<size_t>(std::max(width, 0)) *
+                             static_cast<size_t>(std::max(height, 0)) *
+                             static_cast<size_t>(3 + internal::BitsPerPixelOf(depth) / 8);
   constexpr std::array<uint8_t, 3> kSource{};
   std::array<uint8_t, 4> pixel{};
-  internal::StoreDibRow(depth, kSource, pixel, pixel, 1, kSource.size() + pixel.size());
+  internal::StoreDibRow(depth, kSource, pixel, pixel, 1, write_bytes);
 }
 
 int32_t GetBitmapBits(HBITMAP bitmap, int32_t count, std::span<uint8_t> bits) {

@@ -149,6 +149,11 @@ void PictureBox::SetScaleSize(float width, float height) {
   scale_height_ = height;
 }
 
+void PictureBox::ChooseDrawingKernels() const {
+  const gdi::DeviceBitmapView image = ViewOf(surfaces_.image);
+  gdi::ChooseDrawingKernels(bits_per_pixel_, image.width, image.height);
+}
+
 gdi::DeviceBitmapView PictureBox::Shown() const {
   return ViewOf(screen_shown_ ? surfaces_.screen : surfaces_.picture);
 }

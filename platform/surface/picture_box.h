@@ -111,9 +111,9 @@ class PictureBox final : public bitmap::PictureSurface {
   // next drawing through hDC, SetPicture or LoadPicture.
   gdi::DeviceBitmapView Shown() const;
   int32_t BitsPerPixel() const { return bits_per_pixel_; }
-  // Makes now the first-use choice of the kernels that drawings into the
-  // box's bitmaps store with (gdi::ChooseDrawingKernels).
-  void ChooseDrawingKernels() const { gdi::ChooseDrawingKernels(bits_per_pixel_); }
+  // Makes now the first-use choice of the kernels that drawings of the whole
+  // picture into the box's bitmaps store with (gdi::ChooseDrawingKernels).
+  void ChooseDrawingKernels() const;
 
   bitmap::PictureObject Image() override;
   gdi::HDC hDC() override;
