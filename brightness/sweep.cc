@@ -91,6 +91,12 @@ void SweepChannelsWith(BlockKernel only, PixelArray& pixels, const BrightnessTab
 
 }  // namespace internal
 
+void ChooseSweepKernels() {
+  for (const int32_t bytes_per_pixel : {3, 4}) {
+    for (const bool whole : {false, true}) internal::SweepKernelFor({whole, bytes_per_pixel});
+  }
+}
+
 int32_t LastIndexFromScale(float scale) {
   const double last = static_cast<double>(scale) - 1.0;
   // Half to even, independent of the floating-point environment.

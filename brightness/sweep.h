@@ -28,6 +28,12 @@ void SweepChannels(PixelArray& pixels, const BrightnessTable& table, int32_t las
                    int32_t last_row, const std::function<bool()>& auto_redraw_is_on,
                    const std::function<void()>& flush);
 
+// Makes now the first-use choice of the kernels SweepChannels runs, at 3
+// and 4 bytes a pixel, with and without flush points, so that a caller can
+// take its cost where nothing is timed: otherwise the first sweep of each
+// kind makes it, inside the time of the change that runs it.
+void ChooseSweepKernels();
+
 // The last index swept for a scale size: scale - 1, formed in double precision
 // (exactly, for every size that can fit) and rounded to the nearest integer,
 // a half to the even neighbour. Throws OverflowError outside int32 (and NaN).

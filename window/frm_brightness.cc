@@ -9,6 +9,7 @@
 #include "bitmap/surface/picture_surface.h"
 #include "brightness/errors.h"
 #include "brightness/level_table.h"
+#include "brightness/sweep.h"
 #include "platform/gdi/gdi.h"
 #include "window/frm_brightness_description.h"
 #include "window/method_costs.h"
@@ -60,6 +61,10 @@ frmBrightness::frmBrightness(forms::ErrorReporter reporter, forms::Announcer ann
   }
   UpdateCommands();
   ShowCosts();
+  // The sweep's kernels, chosen before the first change, which would time
+  // their choice.
+  connect(&Picture1, &forms::PictureBoxWidget::firstPainted, this,
+          [] { brightness::ChooseSweepKernels(); });
 }
 
 frmBrightness::~frmBrightness() {

@@ -208,7 +208,12 @@ void PictureBoxWidget::paintEvent(QPaintEvent* event) {
     // follows does not time it.
     drawing_kernels_chosen_ = true;
     QMetaObject::invokeMethod(
-        this, [this] { box_.ChooseDrawingKernels(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+          box_.ChooseDrawingKernels();
+          emit firstPainted();
+        },
+        Qt::QueuedConnection);
   }
 }
 

@@ -95,6 +95,12 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   // See surface::PictureBox::SetHold.
   void SetHold(std::function<void()> hold) { box_.SetHold(std::move(hold)); }
 
+ signals:
+  // Sent once, after the box's first paint and the choice of its drawing
+  // kernels, queued ahead of what the user does next: where a caller makes
+  // the other first-use choices of its changes, which then time none.
+  void firstPainted();
+
  protected:
   // Paints what the box shows. Nothing it throws reaches Qt: a failure (out
   // of memory) leaves the old pixels on the screen, and when the paint was a

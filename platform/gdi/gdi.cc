@@ -236,6 +236,9 @@ void ChooseDrawingKernels(int32_t depth, int32_t width, int32_t height) {
   constexpr std::array<uint8_t, 3> kSource{};
   std::array<uint8_t, 4> pixel{};
   internal::StoreDibRow(depth, kSource, pixel, pixel, 1, write_bytes);
+  std::array<uint8_t, 3> dib{};
+  internal::DeviceRowToDib(depth, pixel, dib, 1);
+  internal::CopyCompare(pixel, pixel, pixel);
 }
 
 int32_t GetBitmapBits(HBITMAP bitmap, int32_t count, std::span<uint8_t> bits) {

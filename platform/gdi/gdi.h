@@ -143,10 +143,11 @@ int32_t SetBitmapBits(HBITMAP bitmap, int32_t count, std::span<const uint8_t> bi
 [[nodiscard]] HBITMAP CreateDeviceBitmapWithBits(int32_t width, int32_t height, int32_t depth,
                                                  std::span<const uint8_t> bits);
 
-// Makes now the first-use choice of the kernels that StretchDIBits stores
-// with when it draws a whole DIB of width x height into a bitmap of
-// `depth`, so that a caller can take its cost where nothing is timed; does
-// nothing for a depth that is not supported.
+// Makes now the first-use choice of the kernels that the pixel calls use on
+// a whole bitmap of width x height at `depth` (StretchDIBits' store, which
+// may depend on the size, GetDIBits' conversion and SetBitmapBits' store),
+// so that a caller can take its cost where nothing is timed; does nothing
+// for a depth that is not supported.
 void ChooseDrawingKernels(int32_t depth, int32_t width, int32_t height);
 
 // A memory context drawing into `bitmap`; 0 when `bitmap` is not one. A

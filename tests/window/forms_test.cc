@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <array>
@@ -459,6 +460,25 @@ class FormsTest : public QObject {
                             QPoint(19, 0), QPoint(0, 12)}) {
       QCOMPARE(whole.pixel(p), frame);
     }
+  }
+
+  // The box says once that it has first painted, after that paint and from
+  // the event loop, so that what is chosen then delays no paint.
+  void TheBoxSaysOnceItHasFirstPainted() {
+    QWidget parent;
+    forms::PictureBoxWidget box(10, 10, 32, &parent);
+    QSignalSpy said(&box, &forms::PictureBoxWidget::firstPainted);
+    QCoreApplication::processEvents();
+    QCOMPARE(said.count(), 0);
+    for (int paint = 0; paint < 2; ++paint) {
+      box.grab();
+      QCOMPARE(said.count(), 0);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(said.count(), 1);
+    box.grab();
+    QCoreApplication::processEvents();
+    QCOMPARE(said.count(), 1);
   }
 
   // A 32-bit RGB picture holds the 32-bit device pixels and is taken as it
