@@ -6,10 +6,12 @@
 # kernels side by side, the chosen one first; the processor, the kernels
 # chosen and the load on the machine.
 #
-# Usage: bench/readme_table.sh [BUILD_DIR [CPU [STARTS]]]   (defaults: build, 14, 20)
+# Usage: bench/readme_table.sh [BUILD_DIR [CPU [STARTS [TOOLS_CPU]]]]
+#   (defaults: build, 14, 20, CPU - 1 or 1 for CPU 0)
 #
-# Each benchmark program, and start-up with its X server, runs pinned to CPU
-# (taskset) with 5 repetitions; every ratio is formed within one repetition
+# Each benchmark program, and each program started by start-up, runs pinned
+# to CPU (taskset) with 5 repetitions, start-up's X server and its reads of
+# the window on TOOLS_CPU; every ratio is formed within one repetition
 # of one program from figures measured back to back, and the table gives the
 # median of the 5 ratios, their range and their spread, (largest - smallest)
 # / median. Start-up is 5 runs of
@@ -22,6 +24,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 cpu=${2:-14}
 starts=${3:-20}
+# Where start-up's X server and the script's reads of it run, beside the
+# programs on CPU.
+tools_cpu=${4:-$((cpu > 0 ? cpu - 1 : 1))}
 work=$build/readme_table
 mkdir -p "$work"
 
@@ -42,13 +47,14 @@ if [[ ${REUSE:-0} != 1 ]]; then
     --benchmark_filter='BM_ClickToLastRepaint|BM_BareRepaints'
   : >"$work/startup.json"
   for _ in 1 2 3 4 5; do
-    taskset -c "$cpu" bash "$root/bench/startup.sh" "$build" "$starts" | tail -n1 >>"$work/startup.json"
+    taskset -c "$tools_cpu" bash "$root/bench/startup.sh" "$build" "$starts" "$cpu" | tail -n1 \
+      >>"$work/startup.json"
   done
   cut -d' ' -f1-3 /proc/loadavg >"$work/load_after.txt"
 fi
 
 jq -r -n --slurpfile b "$work/brightness.json" --slurpfile w "$work/window.json" \
-  --slurpfile s "$work/startup.json" --slurpfile k "$work/choices.json" --arg cpu "$cpu" --arg starts "$starts" \
+  --slurpfile s "$work/startup.json" --slurpfile k "$work/choices.json" --arg cpu "$cpu" --arg tools_cpu "$tools_cpu" --arg starts "$starts" \
   --rawfile before "$work/load_before.txt" --rawfile after "$work/load_after.txt" \
   -f /dev/stdin >"$work/table.md" <<'JQ'
 # x with n decimals, as text.
@@ -105,7 +111,7 @@ def vcell(j; v): ran(of_variant(j; v)) as $r |
   "\(fig($t.m)), \(r($x.m; 2))× (\(spread($x)))";
 
 $b[0].context as $c |
-"Processor: \($c.processor), vector extensions found by the CPU check: \($c.vector_extensions); sweep kernels `\($c.kernel_sweep_blocks_3)` / `\($c.kernel_sweep_blocks_4)` (blocks between flush points, 3 / 4 bytes a pixel), `\($c.kernel_sweep_whole_3)` / `\($c.kernel_sweep_whole_4)` (whole pictures); row kernels `\($c.kernel_Bgr24ToBgrx32)`, `\($c.kernel_Bgrx32ToBgr24)`, `\($c.kernel_Bgr24ToRgb565)`, `\($c.kernel_Rgb565ToBgr24)`; core clock \(r(of("BM_CoreClock"; .GHz).m; 2)) GHz (a chain of dependent additions). 5 repetitions pinned to CPU \($cpu); start-up 5 runs of \($starts) starts each. Load average \($before | rtrimstr("\n")) before, \($after | rtrimstr("\n")) after (the machine is shared).",
+"Processor: \($c.processor), vector extensions found by the CPU check: \($c.vector_extensions); sweep kernels `\($c.kernel_sweep_blocks_3)` / `\($c.kernel_sweep_blocks_4)` (blocks between flush points, 3 / 4 bytes a pixel), `\($c.kernel_sweep_whole_3)` / `\($c.kernel_sweep_whole_4)` (whole pictures); row kernels `\($c.kernel_Bgr24ToBgrx32)`, `\($c.kernel_Bgrx32ToBgr24)`, `\($c.kernel_Bgr24ToRgb565)`, `\($c.kernel_Rgb565ToBgr24)`; core clock \(r(of("BM_CoreClock"; .GHz).m; 2)) GHz (a chain of dependent additions). 5 repetitions pinned to CPU \($cpu); start-up 5 runs of \($starts) starts each, the programs on CPU \($cpu), the X server and the reads of the window on CPU \($tools_cpu). Load average \($before | rtrimstr("\n")) before, \($after | rtrimstr("\n")) after (the machine is shared).",
 "",
 "Figures: the median of 5 runs, their range, and their spread (largest − smallest) / median.",
 "",

@@ -8,7 +8,14 @@
 # line is one JSON object of the medians:
 #   {"program": {"first_paint_ms": ..., "peak_rss_kb": ...}, "plain": {...}, "bare": {...}}
 #
-# Usage: bench/startup.sh [BUILD_DIR [RUNS]]   (defaults: build, 20)
+# Usage: bench/startup.sh [BUILD_DIR [RUNS [PROGRAM_CPU]]]   (defaults: build, 20)
+#
+# With PROGRAM_CPU, each program runs pinned to that processor, and Xvfb and
+# the script's own lookups and reads stay where the script was started (pin
+# it to another: taskset -c OTHER bash bench/startup.sh BUILD RUNS CPU), as
+# on a desktop where the X server and the tools run beside the program. The
+# lookups run back to back until the window shows: on the program's own
+# processor they would take its time while it starts.
 #
 # The first paint is observed from outside, as the user sees it: the window
 # is looked up until it is mapped, then read back with xwd until the scan
@@ -23,6 +30,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 runs=${2:-20}
+program_cpu=${3:-}
+pin=()
+[[ -n $program_cpu ]] && pin=(taskset -c "$program_cpu")
 program=$build/window/brightness-example
 bare=$build/bench/bare-window
 plain=$build/bench/plain-window
@@ -83,7 +93,7 @@ run_once() {
   shift 3
   local start window="" previous_poll polls=0 first_poll painted="" range=""
   start=$(now_ns)
-  /usr/bin/time -f %M -o "$work/rss" "$@" >"$work/program.log" 2>&1 &
+  "${pin[@]}" /usr/bin/time -f %M -o "$work/rss" "$@" >"$work/program.log" 2>&1 &
   timer_pid=$!
   local deadline=$((start + timeout_ns))
   until [[ -n $window ]]; do
