@@ -178,7 +178,8 @@ ChangedRange CopyCompareAvx512(std::span<const uint8_t> src, std::span<const uin
                                std::span<uint8_t> dst);
 ChangedRange Bgr24ToBgrx32CompareAvx512(std::span<const uint8_t> src, std::span<const uint8_t> old,
                                         std::span<uint8_t> dst);
-// The same for writes larger than the second-level cache (ForWriteOf).
+// The same for writes larger than the second-level cache
+// (Bgr24ToBgrx32CompareFor).
 ChangedRange Bgr24ToBgrx32CompareAvx512Large(std::span<const uint8_t> src,
                                              std::span<const uint8_t> old, std::span<uint8_t> dst);
 #elif defined(__aarch64__)
