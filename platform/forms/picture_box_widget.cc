@@ -202,11 +202,11 @@ void PictureBoxWidget::paintEvent(QPaintEvent* event) {
   } catch (...) {
     paint_error_ = std::current_exception();
   }
-  if (!drawing_kernels_chosen_) {
+  if (!first_paint_noted_) {
     // Chosen once the box has first shown, queued ahead of what the user
     // does next: the first paint does not wait for it, and a change that
     // follows does not time it.
-    drawing_kernels_chosen_ = true;
+    first_paint_noted_ = true;
     QMetaObject::invokeMethod(
         this,
         [this] {

@@ -121,7 +121,7 @@ class PictureBoxWidget final : public QWidget, public bitmap::PictureSurface {
   std::exception_ptr paint_error_;
   bool auto_size_ = false;
   int64_t drawing_count_ = 0;
-  bool drawing_kernels_chosen_ = false;
+  bool first_paint_noted_ = false;
   QString image_description_;
 };
 

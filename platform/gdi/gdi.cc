@@ -191,8 +191,8 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
     const int64_t first_column = x_dest + cols.begin;
     const size_t device_column = static_cast<size_t>(first_column) * device_pixel;
     const size_t dib_column = static_cast<size_t>(x_src + cols.begin) * 3;
-    const size_t write_bytes =
-        static_cast<size_t>(rows.end - rows.begin) * pixels * (3 + device_pixel);
+    const size_t write_bytes = internal::DibDrawingBytes(
+        pixels, static_cast<size_t>(rows.end - rows.begin), target->depth);
     PixelRect changed;
     for (int64_t k = rows.begin; k < rows.end; ++k) {
       const size_t dib_line = static_cast<size_t>(dib_height - 1 - (y_src + k));
@@ -228,11 +228,9 @@ int32_t StretchDIBits(HDC hdc, int32_t x_dest, int32_t y_dest, int32_t dest_widt
 void ChooseDrawingKernels(int32_t depth, int32_t width, int32_t height) {
   if (!internal::IsSupportedDepth(depth)) return;
   // One black pixel stored as StretchDIBits stores a pixel at that depth in
-  // a drawing of that size, which counts the bytes it reads and writes as
-  // StretchDIBits does: the kernels it uses are chosen on the way.
-  const size_t write_bytes = static_cast<size_t>(std::max(width, 0)) *
-                             static_cast<size_t>(std::max(height, 0)) *
-                             static_cast<size_t>(3 + internal::BitsPerPixelOf(depth) / 8);
+  // a drawing of that size: the kernels it uses are chosen on the way.
+  const size_t write_bytes = internal::DibDrawingBytes(
+      static_cast<size_t>(std::max(width, 0)), static_cast<size_t>(std::max(height, 0)), depth);
   constexpr std::array<uint8_t, 3> kSource{};
   std::array<uint8_t, 4> pixel{};
   internal::StoreDibRow(depth, kSource, pixel, pixel, 1, write_bytes);

@@ -28,13 +28,20 @@ bool IsDib24Header(const BITMAPINFOHEADER& header);
 void DeviceRowToDib(int32_t depth, std::span<const uint8_t> src, std::span<uint8_t> dst,
                     size_t pixels);
 
+// The bytes a drawing of `rows` lines of `pixels` B, G, R triples into a
+// bitmap of `depth` reads and writes in all, source and destination: what
+// StoreDibRow's kernel may depend on.
+inline size_t DibDrawingBytes(size_t pixels, size_t rows, int32_t depth) {
+  return pixels * rows * static_cast<size_t>(3 + BitsPerPixelOf(depth) / 8);
+}
+
 // B, G, R triples into one device scan line of `pixels` pixels at `depth`,
 // returning the pixels whose bytes differ from those of `old`, which is
 // either `dst` itself or a run of the same pixels apart from it (as the
 // store-and-compare kernels take it). All three spans start at the first
-// pixel and hold at least the pixels' bytes. `write_bytes` is what the whole
-// write that the line is part of reads and writes, source and destination:
-// the kernel may depend on it (Bgr24ToBgrx32CompareFor).
+// pixel and hold at least the pixels' bytes. `write_bytes` is the
+// DibDrawingBytes of the whole drawing that the line is part of: the kernel
+// may depend on it (Bgr24ToBgrx32CompareFor).
 ChangedRange StoreDibRow(int32_t depth, std::span<const uint8_t> src, std::span<const uint8_t> old,
                          std::span<uint8_t> dst, size_t pixels, size_t write_bytes);
 
